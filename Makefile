@@ -1,0 +1,43 @@
+# The two commands: `make play` and `make test`. Both first install what this
+# machine lacks (scripts/setup), then build with CMake and Ninja.
+ARGS ?=
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup play build test bench fuzz pictures-sheet format clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+# The game runs in play/, which holds its pictures and its score file.
+play: build
+	@cd play && ../build/release/escadrille $(ARGS)
+
+test: setup
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test
+	@ctest --preset test
+
+bench: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target benchmarks
+	@build/release/bench/escadrille_bench --benchmark_counters_tabular=true
+
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target fuzz_pcx
+	@mkdir -p fuzz-corpus/pcx
+	@build/fuzz/tests/fuzz_pcx -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	  fuzz-corpus/pcx tests/fuzz/pcx-seeds
+
+pictures-sheet: build
+	@cmake --build --preset release --target pictures-sheet
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	@rm -rf build

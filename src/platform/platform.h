@@ -1,0 +1,119 @@
+// The machine, as the game sees it: the video mode and the Screen memory, the
+// colour table, the raw keyboard and the system's key buffer, the clock, the
+// random generator, the heap and the way out. Nothing else in the game talks to
+// the operating system or to SDL; two backends (the desktop window and the
+// headless test machine) provide these same routines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace escadrille {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr std::size_t kScreenBytes = 64000;
+
+// The run-time environment's start, once, first thing in the program entry.
+void StartPlatform();
+
+// ---- Video ----------------------------------------------------------------
+
+// Mode 13h: shows the Screen (opening the window on the desktop), blanks it
+// and loads the adapter's default colour table.
+void SetGraphicsMode();
+// Mode 3: the text console again (the window closes on the desktop).
+void SetTextMode();
+bool GraphicsModeOn();
+
+// The visible Screen: 320 x 200 palette indices, row by row. Always valid.
+// Whatever is written here is shown without any further step.
+std::uint8_t* ScreenMemory();
+
+// One entry of the colour table, 6 bits per component (0..63) as the VGA DAC
+// takes them; larger values are cut to 6 bits.
+void SetDacColour(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+struct DacColour {
+  std::uint8_t red, green, blue;  // 0..63
+};
+DacColour GetDacColour(std::uint8_t index);
+
+// ---- Heap -----------------------------------------------------------------
+
+// A block of the given size, or nullptr when the heap cannot supply it.
+std::uint8_t* AllocateBlock(std::size_t bytes);
+void FreeBlock(std::uint8_t* block);
+
+// ---- Keyboard ---------------------------------------------------------------
+//
+// Keys arrive as scan-code set 1 bytes (make code, break code = make + 128,
+// grey keys preceded by E0h), one byte at a time, as from the keyboard
+// controller. Each byte is latched in the data port and handed to the
+// keyboard vector: the game's own handler once it is installed, otherwise the
+// system's handler, which fills the system key buffer.
+
+using KeyboardHandler = void (*)();
+
+// nullptr stands for the system's own handler.
+KeyboardHandler GetKeyboardVector();
+void SetKeyboardVector(KeyboardHandler handler);
+
+// The last byte the keyboard sent. Reading it consumes nothing; handlers
+// read it exactly once per byte.
+std::uint8_t KeyboardDataPort();
+
+// The system key buffer, filled only while the system's handler is in place:
+// characters 1..255 as typed, Backspace 8, Tab 9, Enter 13, Escape 27, and
+// other keys as 0 followed by their scan code.
+bool KeyWaiting();
+std::uint8_t ReadKey();  // waits (sleeping) while the buffer is empty
+
+// The Escape test made before the game's handler is installed: true exactly
+// while the last key event seen is the press of Escape. Lets pending key
+// events arrive first; consumes nothing.
+bool EscapeTest();
+
+// ---- Time -------------------------------------------------------------------
+
+// Waits about the given number of milliseconds, sleeping, while key events
+// are delivered and the Screen is shown.
+void Delay(std::uint16_t milliseconds);
+
+// One pass of a wait loop on a key flag: lets a little time pass (sleeping),
+// delivers the key events that arrive meanwhile and shows the Screen.
+void Idle();
+
+struct Date {
+  std::uint16_t year;
+  std::uint8_t month;  // 1..12
+  std::uint8_t day;    // 1..31
+};
+Date Today();
+
+// Hundredths of a second since midnight, the seed of the random generator.
+std::uint32_t TimeOfDay();
+
+// ---- Random numbers -----------------------------------------------------------
+
+// An integer from 0 to n - 1 with equal chance (0 when n is 0). The generator
+// starts from a fixed state, so everything drawn before Randomize repeats
+// from run to run.
+std::uint16_t Random(std::uint16_t n);
+void Randomize();  // seeds from the time of day
+
+// ---- The way out ------------------------------------------------------------
+
+// Thrown to end the program: by the error stop, by the window's close button
+// and by SIGINT or SIGTERM. The program entry catches it, gives the keyboard
+// back, frees the buffers, closes the window and returns exitCode.
+struct ProgramEnd {
+  int exitCode;
+};
+
+// The one error path: writes "Runtime error N at LOCATION." and a line break
+// on standard error, gives the keyboard back, closes the window and ends the
+// program with exit code N.
+[[noreturn]] void RuntimeError(int number, std::string_view location);
+
+}  // namespace escadrille

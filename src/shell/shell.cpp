@@ -1,0 +1,80 @@
+#include "shell/shell.h"
+
+#include "game/game_state.h"
+#include "input/keyboard.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "video/frame_buffers.h"
+
+namespace escadrille {
+
+ShellState shell;
+
+namespace {
+
+void StartNewGame() {
+  ResetGame();
+  ++shell.gamesStarted;
+}
+
+bool NoCraftAlive() {
+  for (const PlayerCraft& craft : game.players) {
+    if (craft.alive) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunFrame() {
+  ScrollBackground();
+  for (std::uint8_t player = 1; player <= 4; ++player) UpdatePlayer(player);
+  // Slot by slot, so an enemy spawned in slot i moves and draws this frame.
+  for (std::uint8_t slot = 1; slot <= 10; ++slot) {
+    SpawnEnemy(slot);
+    UpdateEnemy(slot);
+  }
+  DrawHud();
+  if (NoCraftAlive()) DrawScoreTable();
+  Present();
+  Delay(30);
+}
+
+void FrameLoop() {
+  for (;;) {
+    RunFrame();
+    // The flags are levels read once a pass: a key tapped and released
+    // within the pass's wait is not seen.
+    if (keyState.f1) {
+      StartNewGame();
+      while (keyState.f1) Idle();  // the picture stays frozen until F1 is up
+    }
+    if (keyState.f2) PauseScreen();
+    if (keyState.esc) return;
+  }
+}
+
+void Shutdown() {
+  ClearBuffer(Screen());
+  // The Esc that ended the loop is not enough: it must come up and go down anew.
+  while (keyState.esc) Idle();
+  while (!keyState.esc) Idle();
+  RestoreKeyboard();
+  CloseGraphics();
+}
+
+int RunEscadrille(std::span<const char* const> arguments) {
+  try {
+    IntroSequence(arguments);
+    StartNewGame();
+    FrameLoop();
+    Shutdown();
+    return 0;
+  } catch (const ProgramEnd& end) {
+    RestoreKeyboard();
+    CloseGraphics();
+    return end.exitCode;
+  }
+}
+
+}  // namespace escadrille

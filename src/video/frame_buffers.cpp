@@ -1,0 +1,61 @@
+#include "video/frame_buffers.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace escadrille {
+
+FrameBuffers frameBuffers;
+std::uint16_t scrollOffset;
+
+namespace {
+
+PixelBuffer AllocateBuffer(std::size_t bytes, const char* name) {
+  PixelBuffer buffer = AllocateBlock(bytes);
+  if (buffer == nullptr) RuntimeError(203, name);
+  return buffer;
+}
+
+void FreeBuffer(PixelBuffer& buffer) {
+  FreeBlock(buffer);
+  buffer = nullptr;
+}
+
+}  // namespace
+
+void OpenGraphics() {
+  frameBuffers.backBuffer = AllocateBuffer(kBufferBytes, "OpenGraphics (BackBuffer)");
+  frameBuffers.backgroundBuffer =
+      AllocateBuffer(kBackgroundBytes, "OpenGraphics (BackgroundBuffer)");
+  frameBuffers.spriteSheet = AllocateBuffer(kBufferBytes, "OpenGraphics (SpriteSheet)");
+  SetGraphicsMode();
+}
+
+void CloseGraphics() {
+  FreeBuffer(frameBuffers.backBuffer);
+  FreeBuffer(frameBuffers.backgroundBuffer);
+  FreeBuffer(frameBuffers.spriteSheet);
+  SetTextMode();
+}
+
+void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
+  assert(x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight);
+  frameBuffers.backBuffer[kScreenWidth * y + x] = colour;
+}
+
+void CopyScrolled(const std::uint8_t* source, PixelBuffer destination, std::uint16_t offset) {
+  assert(source != destination);
+  std::memcpy(destination, source + offset, kBufferBytes);
+}
+
+void ClearBuffer(PixelBuffer buffer) { std::memset(buffer, 0, kBufferBytes); }
+
+void Present() { CopyScrolled(BackBuffer(), Screen(), 0); }
+
+void ScrollBackground() {
+  ++scrollOffset;
+  if (scrollOffset > 319) scrollOffset = 0;
+  CopyScrolled(BackgroundBuffer(), BackBuffer(), scrollOffset);
+}
+
+}  // namespace escadrille
