@@ -1,0 +1,1 @@
+// Written by the drawing work in progress.
