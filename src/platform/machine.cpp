@@ -245,7 +245,8 @@ std::uint16_t Random(std::uint16_t n) {
   if (!state.scriptedRandom.empty()) {
     const std::uint16_t value = state.scriptedRandom.front();
     state.scriptedRandom.pop_front();
-    return n == 0 ? 0 : static_cast<std::uint16_t>(value % n);
+    if (n == 0) return 0;
+    return static_cast<std::uint16_t>(value % n);
   }
   state.randomSeed = state.randomSeed * 134775813u + 1u;
   return static_cast<std::uint16_t>((std::uint64_t{state.randomSeed} * n) >> 32);
