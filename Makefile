@@ -24,7 +24,7 @@ test: setup
 bench: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target benchmarks
-	@build/release/bench/escadrille_bench --benchmark_counters_tabular=true
+	@build/release/bench/escadrille_bench
 
 fuzz: setup
 	@cmake --preset fuzz >/dev/null

@@ -21,9 +21,9 @@ void BM_Memcpy64000(benchmark::State& state) {
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferBytes));
 }
-BENCHMARK(BM_Memcpy64000);
+BENCHMARK(BM_Memcpy64000)->Name("CopyScrolled/baseline");
 
 void BM_CopyScrolled(benchmark::State& state) {
   std::vector<std::uint8_t> source(kBackgroundBytes, 7), destination(kBufferBytes);
@@ -34,8 +34,8 @@ void BM_CopyScrolled(benchmark::State& state) {
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferBytes));
 }
-BENCHMARK(BM_CopyScrolled);
+BENCHMARK(BM_CopyScrolled)->Name("CopyScrolled/ours");
 
 }  // namespace
