@@ -1,10 +1,22 @@
 // The built-in 5 x 5 font and text drawing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace escadrille {
+
+// The characters the font can draw. A character's position here, counted
+// from 1, is its glyph index; every other character has glyph 0, the blank.
+inline constexpr std::string_view FontChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?:/";
+
+// Five rows, top to bottom, of five columns, left to right: '#' is a pixel
+// drawn, '.' a pixel left as it was.
+using Glyph = std::array<std::string_view, 5>;
+
+// Glyph 0 is the blank, glyphs 1..42 follow FontChars.
+extern const std::array<Glyph, FontChars.size() + 1> FontGlyphs;
 
 // Draws text into the BackBuffer in one colour, cell by cell: character i
 // (from 1) has its glyph column j at x + 6i + j and glyph row k at y + k.
