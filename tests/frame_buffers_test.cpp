@@ -23,7 +23,8 @@ class FrameBuffersTest : public testing::Test {
   static std::uint8_t Marker(int x, int y) { return static_cast<std::uint8_t>(x * 7 + y * 13 + 1); }
   void FillBackground() {
     for (int y = 0; y <= 200; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) BackgroundBuffer()[y * kScreenWidth + x] = Marker(x, y);
+      for (int x = 0; x < kScreenWidth; ++x)
+        BackgroundBuffer()[y * kScreenWidth + x] = Marker(x, y);
     }
   }
   static std::uint8_t BackPixel(int x, int y) { return BackBuffer()[y * kScreenWidth + x]; }
@@ -36,9 +37,9 @@ TEST_F(FrameBuffersTest, ScrollCopyTakesTheEnteringStripFromTheNextRowDown) {
     int backgroundX, backgroundY;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0},      {0, 319, 199, 319, 199},  // unshifted; row 200 never shown
-      {1, 318, 10, 319, 10}, {1, 319, 10, 0, 11},      {1, 319, 199, 0, 200},
-      {319, 0, 50, 319, 50}, {319, 1, 50, 0, 51},      {319, 319, 199, 318, 200},
+      {0, 0, 0, 0, 0},       {0, 319, 199, 319, 199},  // unshifted; row 200 never shown
+      {1, 318, 10, 319, 10}, {1, 319, 10, 0, 11},     {1, 319, 199, 0, 200},
+      {319, 0, 50, 319, 50}, {319, 1, 50, 0, 51},     {319, 319, 199, 318, 200},
       {160, 159, 0, 319, 0}, {160, 160, 0, 0, 1},
   };
   FillBackground();

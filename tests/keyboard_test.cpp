@@ -21,14 +21,29 @@ struct ExpectedKey {
 std::vector<ExpectedKey> ExpectedMap() {
   KeyState& k = keyState;
   return {
-      {0x01, &k.esc, "Esc"},        {0x3B, &k.f1, "F1"},          {0x3C, &k.f2, "F2"},
-      {0x48, &k.up[1], "up 1"},     {0x4B, &k.left[1], "left 1"}, {0x50, &k.down[1], "down 1"},
-      {0x4D, &k.right[1], "right 1"}, {0x52, &k.fire[1], "fire 1"}, {0x1A, &k.up[2], "up 2"},
-      {0x27, &k.left[2], "left 2"}, {0x28, &k.down[2], "down 2"}, {0x2B, &k.right[2], "right 2"},
-      {0x26, &k.fire[2], "fire 2"}, {0x23, &k.up[3], "up 3"},     {0x30, &k.left[3], "left 3"},
-      {0x31, &k.down[3], "down 3"}, {0x32, &k.right[3], "right 3"}, {0x2F, &k.fire[3], "fire 3"},
-      {0x11, &k.up[4], "up 4"},     {0x1E, &k.left[4], "left 4"}, {0x1F, &k.down[4], "down 4"},
-      {0x20, &k.right[4], "right 4"}, {0x0F, &k.fire[4], "fire 4"},
+      {0x01, &k.esc, "Esc"},
+      {0x3B, &k.f1, "F1"},
+      {0x3C, &k.f2, "F2"},
+      {0x48, &k.up[1], "up 1"},
+      {0x4B, &k.left[1], "left 1"},
+      {0x50, &k.down[1], "down 1"},
+      {0x4D, &k.right[1], "right 1"},
+      {0x52, &k.fire[1], "fire 1"},
+      {0x1A, &k.up[2], "up 2"},
+      {0x27, &k.left[2], "left 2"},
+      {0x28, &k.down[2], "down 2"},
+      {0x2B, &k.right[2], "right 2"},
+      {0x26, &k.fire[2], "fire 2"},
+      {0x23, &k.up[3], "up 3"},
+      {0x30, &k.left[3], "left 3"},
+      {0x31, &k.down[3], "down 3"},
+      {0x32, &k.right[3], "right 3"},
+      {0x2F, &k.fire[3], "fire 3"},
+      {0x11, &k.up[4], "up 4"},
+      {0x1E, &k.left[4], "left 4"},
+      {0x1F, &k.down[4], "down 4"},
+      {0x20, &k.right[4], "right 4"},
+      {0x0F, &k.fire[4], "fire 4"},
   };
 }
 
@@ -119,17 +134,17 @@ TEST_F(KeyboardTest, BeforeTheHookKeysFillTheSystemBufferAndLeaveTheFlags) {
     std::vector<std::uint8_t> buffered;
   };
   const Case cases[] = {
-      {{0x1E, 0x9E}, "a", {'a'}},                    // characters come from the layout
-      {{0x0E, 0x8E}, "", {8}},                       // Backspace
-      {{0x0F, 0x8F}, "", {9}},                       // Tab
-      {{0x1C, 0x9C}, "", {13}},                      // Enter
-      {{0xE0, 0x1C, 0xE0, 0x9C}, "", {13}},          // keypad Enter
-      {{0x01, 0x81}, "", {27}},                      // Escape
-      {{0xE0, 0x48, 0xE0, 0xC8}, "", {0, 72}},       // grey Up
-      {{0x50, 0xD0}, "", {0, 80}},                   // keypad Down, Num Lock off
-      {{0x3B, 0xBB}, "", {0, 59}},                   // F1
-      {{0x2A, 0x1E, 0x9E, 0xAA}, "A", {'A'}},        // Shift + A
-      {{0x10, 0x90}, "\x82", {0x82}},                // a character of the upper half
+      {{0x1E, 0x9E}, "a", {'a'}},               // characters come from the layout
+      {{0x0E, 0x8E}, "", {8}},                  // Backspace
+      {{0x0F, 0x8F}, "", {9}},                  // Tab
+      {{0x1C, 0x9C}, "", {13}},                 // Enter
+      {{0xE0, 0x1C, 0xE0, 0x9C}, "", {13}},     // keypad Enter
+      {{0x01, 0x81}, "", {27}},                 // Escape
+      {{0xE0, 0x48, 0xE0, 0xC8}, "", {0, 72}},  // grey Up
+      {{0x50, 0xD0}, "", {0, 80}},              // keypad Down, Num Lock off
+      {{0x3B, 0xBB}, "", {0, 59}},              // F1
+      {{0x2A, 0x1E, 0x9E, 0xAA}, "A", {'A'}},   // Shift + A
+      {{0x10, 0x90}, "\x82", {0x82}},           // a character of the upper half
   };
   for (const Case& c : cases) {
     for (std::uint8_t byte : c.bytes) headless::ScheduleKeyByte(headless::Now(), byte);

@@ -24,7 +24,8 @@ struct MachineState {
   bool graphicsMode;
   std::uint8_t screen[kScreenBytes];
   DacColour dac[256];
-  std::uint32_t dacVersion;  // changes with every colour write, so presenters rebuild lookups only then
+  // Changes with every colour write, so presenters rebuild their lookups only then.
+  std::uint32_t dacVersion;
 
   KeyboardHandler keyboardVector;  // nullptr: the system's handler
   std::uint8_t dataPort;
