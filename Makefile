@@ -10,7 +10,7 @@ setup:
 
 build: setup
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release
+	@cmake --build --preset release --target escadrille pictures
 
 # The game runs in play/, which holds its pictures and its score file.
 play: build
