@@ -1,0 +1,57 @@
+// The seven pictures of the game, each made from the sources in assets/, and
+// what the tool does with them besides writing them: the contact sheet and
+// the screenshots.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "picture_kit.h"
+
+namespace escadrille::pictures {
+
+struct NamedPicture {
+  std::string fileName;  // as the game loads it
+  Picture picture;
+};
+
+Picture MakeSpriteSheet(const std::string& assets);    // vq.pcx
+Picture MakeSplash(const std::string& assets);         // tarvik.pcx
+Picture MakeTitleBackdrop(const std::string& assets);  // image3.pcx
+Picture MakeTitle(const std::string& assets);          // title.pcx
+Picture MakePauseDawn(const std::string& assets);      // image1.pcx
+Picture MakePauseNebula(const std::string& assets);    // image2.pcx
+Picture MakeThanks(const std::string& assets);         // thanks.pcx
+
+// All seven, in the order the game first shows them.
+std::vector<NamedPicture> MakeAllPictures(const std::string& assets);
+
+// The flame regions of the splash: x ranges over rows 50..92.
+struct FlameRegion {
+  int xFirst, xLast;
+};
+inline constexpr FlameRegion kFlameRegions[7] = {{9, 45},    {69, 98},   {119, 137}, {140, 158},
+                                                 {179, 208}, {228, 244}, {277, 310}};
+inline constexpr int kFlameTop = 50;
+inline constexpr int kFlameBottom = 92;
+
+// The band of the pause texts ("PAUSE" at row 175, the second line at 185),
+// kept dark in every pause backdrop.
+inline constexpr int kPauseBandTop = 170;
+inline constexpr int kPauseBandBottom = 194;
+inline constexpr int kPauseTextColour = 100;
+
+// PNG files, 8 bits a channel.
+bool WriteRgbPng(const std::string& path, int width, int height,
+                 const std::vector<std::uint8_t>& rgb);
+// A picture in its own colours, each pixel scale x scale.
+bool WritePicturePng(const std::string& path, const Picture& picture, int scale);
+
+// One PNG: the seven pictures and the sprite atlas with its rectangles drawn.
+bool WriteContactSheet(const std::string& path, const std::vector<NamedPicture>& pictures);
+
+// The pictures as a player sees them, composed with the game's own loader
+// and drawing on the headless machine, from the files in playDir.
+bool WriteScreenshots(const std::string& playDir, const std::string& outDir);
+
+}  // namespace escadrille::pictures
