@@ -2,14 +2,19 @@
 // three control keys, and the two Escape waits of the closing picture.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <numeric>
+#include <string>
 
 #include "game/game_state.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "video/frame_buffers.h"
+#include "video/pcx.h"
 
 namespace escadrille {
 namespace {
@@ -22,6 +27,30 @@ struct Moment {
   std::uint16_t scrollOffset;
   std::uint32_t screenSum;
   std::uint8_t esc;
+};
+
+// Each test plays in a directory of its own that holds the game's pictures.
+class PlayDirectory {
+ public:
+  PlayDirectory() {
+    char name[] = "/tmp/escadrille-play-XXXXXX";
+    directory_ = mkdtemp(name);
+    for (const auto& entry : std::filesystem::directory_iterator(ESCADRILLE_PLAY_DIR)) {
+      if (entry.path().extension() == ".pcx") {
+        std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename());
+      }
+    }
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+  }
+  ~PlayDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+  void Remove(const char* picture) { std::filesystem::remove(directory_ / picture); }
+
+ private:
+  std::filesystem::path directory_, previous_;
 };
 
 class FrameLoopTest : public testing::Test {
@@ -60,6 +89,7 @@ class FrameLoopTest : public testing::Test {
     headless::SchedulePress(at + 200, kEscapeMake);
   }
 
+  PlayDirectory play;
   std::map<std::uint32_t, Moment> moments;
 };
 
@@ -124,6 +154,52 @@ TEST_F(FrameLoopTest, F1HeldForLongStartsOneGameAndFreezesThePicture) {
   }
   EXPECT_NE(moments.at(f1Up + 1).scrollOffset, frozen.scrollOffset)
       << "the next frame follows the release at once";
+}
+
+TEST_F(FrameLoopTest, ClosingPictureIsShownWithItsOwnColours) {
+  headless::SchedulePress(200, kEscapeMake);
+  headless::ScheduleRelease(300, kEscapeMake);
+  headless::SchedulePress(400, kEscapeMake);
+  std::uint32_t closingSum = 0;
+  DacColour closingColour{};
+  headless::SetTickObserver([&](std::uint32_t now) {
+    if (now == 350) {
+      closingSum = std::accumulate(ScreenMemory(), ScreenMemory() + kScreenBytes, 0u);
+      closingColour = GetDacColour(255);
+    }
+  });
+  EXPECT_EQ(Run(), 0);
+
+  PixelBuffer thanks = AllocateBlock(kBufferBytes);
+  LoadPcx("thanks.pcx", thanks);
+  EXPECT_EQ(closingSum, std::accumulate(thanks, thanks + kBufferBytes, 0u));
+  EXPECT_EQ(closingColour.red, Palette[255 * 3] >> 2);
+  FreeBlock(thanks);
+}
+
+TEST_F(FrameLoopTest, MissingPictureStopsWithError2AndGivesEverythingBack) {
+  struct Case {
+    const char* picture;
+    const char* report;
+    bool afterTheLoopRan;
+  };
+  const Case cases[] = {
+      {"vq.pcx", "Runtime error 2 at LoadPcx(vq.pcx).\n", false},
+      {"thanks.pcx", "Runtime error 2 at LoadPcx(thanks.pcx).\n", true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PlayDirectory directory;
+    directory.Remove(c.picture);
+    headless::SchedulePress(200, kEscapeMake);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 2) << c.picture;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(GetKeyboardVector(), nullptr) << c.picture;
+    EXPECT_FALSE(GraphicsModeOn()) << c.picture;
+    EXPECT_EQ(BackBuffer(), nullptr) << c.picture;
+    EXPECT_EQ(headless::Now() > 0, c.afterTheLoopRan);
+  }
 }
 
 TEST_F(FrameLoopTest, F1TappedBetweenTwoTestsStartsNothing) {

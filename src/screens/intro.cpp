@@ -3,6 +3,7 @@
 #include "input/keyboard.h"
 #include "screens/screens.h"
 #include "video/frame_buffers.h"
+#include "video/pcx.h"
 
 #include <cstring>
 
@@ -34,6 +35,7 @@ void IntroSequence(std::span<const char* const>) {
   OpenGraphics();
   MakeStarfield();
   ClearBuffer(Screen());
+  LoadPcx("vq.pcx", SpriteSheet());
   SetupScreen();
   InstallKeyboard();
   Randomize();

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "video/frame_buffers.h"
+#include "video/pcx.h"
 
 namespace escadrille {
 
@@ -56,6 +57,7 @@ void FrameLoop() {
 
 void Shutdown() {
   ClearBuffer(Screen());
+  LoadPcx("thanks.pcx", Screen());
   // The Esc that ended the loop is not enough: it must come up and go down anew.
   while (keyState.esc) Idle();
   while (!keyState.esc) Idle();
