@@ -1,21 +1,319 @@
-// Placeholder desktop backend: replaced by the SDL2 window.
-#include <chrono>
-#include <thread>
+// The desktop backend: the Screen in a resizable SDL2 window, the keyboard
+// from SDL's key events, time from the system clock. Everything happens on the
+// game's own thread, at its pump points (Delay, Idle, EscapeTest, KeyWaiting):
+// there key events become key bytes and the Screen is shown if it changed.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "platform/machine.h"
+#include "platform/sdl/keys.h"
+#include "platform/sdl/present.h"
 
 namespace escadrille {
+namespace sdl {
+namespace {
 
-void StartPlatform() {}
-void machine::Pump() {}
-void SetGraphicsMode() { machine::EnterGraphicsMode(); }
-void SetTextMode() { machine::EnterTextMode(); }
-void Delay(std::uint16_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+constexpr int kWindowScale = 3;
+// Every sleep is cut to this, so that key events and signals are seen within
+// a few milliseconds and a wait on a key flag still sleeps nearly all the time.
+constexpr Uint32 kLongestSleepMs = 10;
+constexpr int kFallbackRefreshRate = 60;
+
+struct Desktop {
+  bool videoStarted;
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  Uint64 presentPeriod;  // performance-counter ticks of one display refresh
+  Uint64 lastPresent;
+  bool presentPending;  // exposed or resized: show again even if nothing changed
+  // The software renderer draws straight into the window's own pixels, which
+  // keep the black bars from one frame to the next.
+  bool keepsBars;
+  bool lookupValid;
+  std::uint32_t lookupDacVersion;
+  ColourLookup lookup;
+  std::uint8_t shown[kScreenBytes];  // the Screen as last presented
+};
+
+Desktop desktop;
+
+// Signal handlers may only set this; the next pump ends the program.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void OnSignal(int number) { pendingSignal = number; }
+
+void CheckSignal() {
+  if (pendingSignal != 0) throw ProgramEnd{128 + pendingSignal};
 }
-void Idle() { Delay(1); }
-bool EscapeTest() { return machine::state.dataPort == 1; }
-Date Today() { return {2026, 1, 1}; }
-std::uint32_t TimeOfDay() { return 0; }
+
+[[noreturn]] void WindowFailure(const char* what) {
+  std::fprintf(stderr, "Escadrille: %s: %s\n", what, SDL_GetError());
+  throw ProgramEnd{1};
+}
+
+// OpenGL drawn by the processor (Xvfb, llvmpipe) is several times dearer
+// than SDL's software renderer writing straight into the window.
+bool SoftwareOnlyDisplay() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return true;
+  bool software = true;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe); context != nullptr) {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name != nullptr) {
+      const std::string_view renderer(reinterpret_cast<const char*>(name));
+      software = renderer.find("llvmpipe") != std::string_view::npos ||
+                 renderer.find("softpipe") != std::string_view::npos ||
+                 renderer.find("Software") != std::string_view::npos ||
+                 renderer.find("SWR") != std::string_view::npos;
+    }
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
+void OpenWindow() {
+  if (!desktop.videoStarted) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
+    desktop.videoStarted = true;
+  }
+  // A renderer named by the user (SDL_RENDER_DRIVER) is SDL's to pick.
+  const bool software = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && SoftwareOnlyDisplay();
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+
+  desktop.window = SDL_CreateWindow("Escadrille", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    kScreenWidth * kWindowScale, kScreenHeight * kWindowScale,
+                                    SDL_WINDOW_RESIZABLE);
+  if (desktop.window == nullptr) WindowFailure("no window");
+  desktop.renderer = SDL_CreateRenderer(
+      desktop.window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+  if (desktop.renderer == nullptr && !software) {
+    desktop.renderer = SDL_CreateRenderer(desktop.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (desktop.renderer == nullptr) WindowFailure("no renderer");
+  SDL_RendererInfo info;
+  desktop.keepsBars = SDL_GetRendererInfo(desktop.renderer, &info) == 0 &&
+                      (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // Scaled to fit with the 320 x 200 shape kept; the rest is black bars.
+  SDL_RenderSetLogicalSize(desktop.renderer, kScreenWidth, kScreenHeight);
+  desktop.texture = SDL_CreateTexture(desktop.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (desktop.texture == nullptr) WindowFailure("no texture");
+
+  SDL_DisplayMode mode;
+  const int refreshRate =
+      SDL_GetWindowDisplayMode(desktop.window, &mode) == 0 && mode.refresh_rate > 0
+          ? mode.refresh_rate
+          : kFallbackRefreshRate;
+  desktop.presentPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refreshRate);
+  desktop.lastPresent = 0;
+  desktop.presentPending = true;
+  desktop.lookupValid = false;
+  SDL_StartTextInput();
+}
+
+void CloseWindow() {
+  if (desktop.window != nullptr) ReleaseAllKeys();  // the keyboard goes with the window
+  if (desktop.texture != nullptr) SDL_DestroyTexture(desktop.texture);
+  if (desktop.renderer != nullptr) SDL_DestroyRenderer(desktop.renderer);
+  if (desktop.window != nullptr) SDL_DestroyWindow(desktop.window);
+  desktop.texture = nullptr;
+  desktop.renderer = nullptr;
+  desktop.window = nullptr;
+  if (desktop.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  desktop.videoStarted = false;
+}
+
+void Present() {
+  const machine::MachineState& machineState = machine::state;
+  if (!desktop.lookupValid || desktop.lookupDacVersion != machineState.dacVersion) {
+    BuildColourLookup(machineState.dac, desktop.lookup);
+    desktop.lookupDacVersion = machineState.dacVersion;
+    desktop.lookupValid = true;
+  }
+  std::memcpy(desktop.shown, machineState.screen, kScreenBytes);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(desktop.texture, nullptr, &pixels, &pitch) != 0) return;
+  ConvertScreen(desktop.shown, desktop.lookup, pixels, static_cast<std::size_t>(pitch));
+  SDL_UnlockTexture(desktop.texture);
+  // Clearing the whole window costs as much again as the scaled copy.
+  if (desktop.presentPending || !desktop.keepsBars) SDL_RenderClear(desktop.renderer);
+  SDL_RenderCopy(desktop.renderer, desktop.texture, nullptr, nullptr);
+  SDL_RenderPresent(desktop.renderer);
+}
+
+// At most once a display refresh, and only when there is something new.
+void PresentIfDue() {
+  if (desktop.window == nullptr) return;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (now - desktop.lastPresent < desktop.presentPeriod) return;
+  const bool changed = desktop.presentPending || !desktop.lookupValid ||
+                       desktop.lookupDacVersion != machine::state.dacVersion ||
+                       std::memcmp(desktop.shown, machine::state.screen, kScreenBytes) != 0;
+  if (!changed) return;
+  Present();
+  desktop.lastPresent = now;
+  desktop.presentPending = false;
+}
+
+void SyncNumLock() { machine::state.numLock = (SDL_GetModState() & KMOD_NUM) != 0; }
+
+// True when the event was a key going down or up.
+bool HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: throw ProgramEnd{0};
+    case SDL_KEYDOWN:
+      SyncNumLock();
+      if (event.key.keysym.scancode == kScreenshotKey) {
+        if (event.key.repeat == 0) machine::SaveNumberedScreenshot();
+        return false;
+      }
+      PressKey(event.key.keysym.scancode);
+      return true;
+    case SDL_KEYUP:
+      SyncNumLock();
+      ReleaseKey(event.key.keysym.scancode);
+      return true;
+    case SDL_TEXTINPUT: {
+      std::uint8_t characters[sizeof event.text.text];
+      const std::size_t count = TextToCodePage437(event.text.text, characters, sizeof characters);
+      for (std::size_t i = 0; i < count; ++i) machine::DeliverTypedCharacter(characters[i]);
+      return false;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllKeys(); return false;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: desktop.presentPending = true; return false;
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+// Sleeps at most `milliseconds`, cut to the bound above; the caller pumps
+// the events that came meanwhile. Not SDL_WaitEventTimeout: SDL 2.26 wakes
+// that wait by sending an X event to the window over a second connection, and
+// when the event that woke it ends the game (Escape, the close button) the
+// window can be gone before that send arrives. The X server then reports a
+// bad window, and Xlib's default handler ends the program with exit code 1.
+void Sleep(Uint32 milliseconds) {
+  milliseconds = std::min(milliseconds, kLongestSleepMs);
+  if (desktop.window != nullptr) {
+    // Wake in time for a present that is held back only by the refresh rate.
+    const Uint64 sincePresent = SDL_GetPerformanceCounter() - desktop.lastPresent;
+    if (sincePresent < desktop.presentPeriod) {
+      const Uint64 untilDue =
+          (desktop.presentPeriod - sincePresent) * 1000 / SDL_GetPerformanceFrequency() + 1;
+      milliseconds = std::min(milliseconds, static_cast<Uint32>(untilDue));
+    }
+  }
+  SDL_Delay(milliseconds);
+}
+
+// Handles the events waiting. With `oneKey` it stops after the first key
+// event, so that a wait loop reads its flag between any two key events, as it
+// would between two keyboard interrupts: a tap shorter than one sleep is seen.
+bool DeliverEvents(bool oneKey) {
+  if (desktop.window == nullptr) return false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    if (HandleEvent(event) && oneKey) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace sdl
+
+using sdl::desktop;
+
+void machine::Pump() {
+  sdl::CheckSignal();
+  sdl::DeliverEvents(false);
+  sdl::PresentIfDue();
+}
+
+void StartPlatform() {
+  SDL_SetMainReady();
+  // SIGINT and SIGTERM end the program through its normal shutdown, not
+  // through SDL's quit event, so that the exit code tells them apart.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = sdl::OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void SetGraphicsMode() {
+  if (desktop.window == nullptr) sdl::OpenWindow();
+  machine::EnterGraphicsMode();
+}
+
+void SetTextMode() {
+  machine::EnterTextMode();
+  sdl::CloseWindow();
+}
+
+void Delay(std::uint16_t milliseconds) {
+  const Uint64 deadline = SDL_GetTicks64() + milliseconds;
+  for (;;) {
+    machine::Pump();
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) return;
+    sdl::Sleep(static_cast<Uint32>(deadline - now));
+  }
+}
+
+void Idle() {
+  sdl::CheckSignal();
+  if (!sdl::DeliverEvents(true)) {
+    sdl::Sleep(sdl::kLongestSleepMs);
+    sdl::CheckSignal();
+    sdl::DeliverEvents(true);
+  }
+  sdl::PresentIfDue();
+}
+
+bool EscapeTest() {
+  machine::Pump();
+  return machine::state.dataPort == 1;
+}
+
+Date Today() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return {static_cast<std::uint16_t>(local.tm_year + 1900),
+          static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday)};
+}
+
+std::uint32_t TimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const auto seconds =
+      static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  return seconds * 100 + static_cast<std::uint32_t>(now.tv_nsec / 10'000'000);
+}
 
 }  // namespace escadrille

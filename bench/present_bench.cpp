@@ -1,0 +1,92 @@
+// Showing a frame turns 64000 palette indices into the window's 32-bit
+// pixels. Our lookup conversion should cost no more than SDL's own blit from
+// an 8-bit paletted surface, measured on the same pixels in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/present.h"
+#include "platform/sdl/sdl_blit_baseline.h"
+
+namespace {
+
+using escadrille::DacColour;
+using escadrille::kScreenBytes;
+using escadrille::kScreenHeight;
+using escadrille::kScreenWidth;
+
+constexpr std::size_t kPitch = kScreenWidth * 4;
+
+// A starfield-like frame would flatter both sides with cached lookups of
+// colour 0; every index in every place is the honest load.
+struct Frame {
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(kScreenBytes);
+  DacColour dac[256];
+  Frame() {
+    std::uint32_t seed = 1;
+    for (auto& index : screen) {
+      seed = seed * 1664525u + 1013904223u;
+      index = static_cast<std::uint8_t>(seed >> 24);
+    }
+    for (int i = 0; i < 256; ++i) {
+      dac[i] = {static_cast<std::uint8_t>(i & 63), static_cast<std::uint8_t>((i * 7) & 63),
+                static_cast<std::uint8_t>((i * 13) & 63)};
+    }
+  }
+};
+
+const Frame& TheFrame() {
+  static const Frame frame;
+  return frame;
+}
+
+void BM_SdlPalettedBlit(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
+  escadrille::sdl::PalettedBlit* blit =
+      escadrille::sdl::CreatePalettedBlit(frame.screen.data(), pixels.data(), kPitch, frame.dac);
+  if (blit == nullptr) {
+    state.SkipWithError("SDL could not make its surfaces");
+    return;
+  }
+  for (auto _ : state) {
+    escadrille::sdl::RunPalettedBlit(blit);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  escadrille::sdl::DestroyPalettedBlit(blit);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
+}
+BENCHMARK(BM_SdlPalettedBlit);
+
+void BM_ConvertScreen(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
+  escadrille::sdl::ColourLookup lookup;
+  escadrille::sdl::BuildColourLookup(frame.dac, lookup);
+  for (auto _ : state) {
+    escadrille::sdl::ConvertScreen(frame.screen.data(), lookup, pixels.data(), kPitch);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
+}
+BENCHMARK(BM_ConvertScreen);
+
+// A frame right after the colours changed: the lookup is rebuilt first.
+void BM_ConvertScreenNewColours(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
+  escadrille::sdl::ColourLookup lookup;
+  for (auto _ : state) {
+    escadrille::sdl::BuildColourLookup(frame.dac, lookup);
+    escadrille::sdl::ConvertScreen(frame.screen.data(), lookup, pixels.data(), kPitch);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
+}
+BENCHMARK(BM_ConvertScreenNewColours);
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "platform/sdl/sdl_blit_baseline.h"
+
+#include <SDL.h>
+
+namespace escadrille::sdl {
+
+struct PalettedBlit {
+  SDL_Surface* source;
+  SDL_Surface* destination;
+};
+
+PalettedBlit* CreatePalettedBlit(const std::uint8_t* screen, void* pixels, std::size_t pitch,
+                                 const DacColour (&dac)[256]) {
+  // SDL only reads the source, but its surfaces take writable memory.
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(screen), kScreenWidth,
+                                         kScreenHeight, 8, kScreenWidth, SDL_PIXELFORMAT_INDEX8);
+  SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels, kScreenWidth, kScreenHeight, 32, static_cast<int>(pitch), SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr || destination == nullptr) {
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(destination);
+    return nullptr;
+  }
+  SDL_Color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const auto widen = [](std::uint8_t level) {
+      return static_cast<Uint8>(level << 2 | level >> 4);
+    };
+    colours[i] = {widen(dac[i].red), widen(dac[i].green), widen(dac[i].blue), 255};
+  }
+  SDL_SetPaletteColors(source->format->palette, colours, 0, 256);
+  return new PalettedBlit{source, destination};
+}
+
+void RunPalettedBlit(PalettedBlit* blit) {
+  SDL_BlitSurface(blit->source, nullptr, blit->destination, nullptr);
+}
+
+void DestroyPalettedBlit(PalettedBlit* blit) {
+  if (blit == nullptr) return;
+  SDL_FreeSurface(blit->source);
+  SDL_FreeSurface(blit->destination);
+  delete blit;
+}
+
+}  // namespace escadrille::sdl

@@ -1,0 +1,108 @@
+"""Checks on the game's F12 screenshots and on what its window shows.
+
+  check_screens.py format SHOT...          each is a 320x200 8-bit indexed PNG, 256-colour PLTE
+  check_screens.py differ A B              A and B hold different pictures
+  check_screens.py same A B                A and B hold the same picture
+  check_screens.py window SHOT GRAB X Y W H
+      GRAB (a capture of the display) shows SHOT, scaled into the window's
+      client area at X,Y of size WxH with its shape kept, in SHOT's colours.
+      The game may have moved on by a few frames between the two, so the
+      background is allowed to have scrolled by up to a few dozen pixels.
+"""
+import struct
+import sys
+import zlib
+
+from PIL import Image
+
+WIDTH, HEIGHT = 320, 200
+
+
+def chunks(path):
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path}: not a PNG")
+    at = 8
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind = data[at + 4:at + 8]
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            sys.exit(f"{path}: bad CRC in {kind!r}")
+        yield kind, body
+        at += 12 + length
+
+
+def check_format(path):
+    found = dict(chunks(path))
+    width, height, depth, colour_type = struct.unpack(">IIBB", found[b"IHDR"][:10])
+    if (width, height, depth, colour_type) != (WIDTH, HEIGHT, 8, 3):
+        sys.exit(f"{path}: {width}x{height}, depth {depth}, colour type {colour_type}")
+    if len(found.get(b"PLTE", b"")) != 256 * 3:
+        sys.exit(f"{path}: PLTE of {len(found.get(b'PLTE', b'')) // 3} colours")
+    image = Image.open(path)
+    image.load()
+    if image.mode != "P" or image.size != (WIDTH, HEIGHT):
+        sys.exit(f"{path}: PIL reads {image.mode} {image.size}")
+
+
+def indices(path):
+    return Image.open(path).tobytes()
+
+
+def check_window(shot, grab, x, y, w, h):
+    image = Image.open(shot)
+    palette = image.getpalette()
+    screen = image.tobytes()
+    colours = [tuple(palette[3 * i:3 * i + 3]) for i in range(256)]
+    # Where the 320x200 picture sits inside the client area: scaled to fit,
+    # centred, the rest black bars.
+    scale = min(w / WIDTH, h / HEIGHT)
+    left = x + (w - WIDTH * scale) / 2
+    top = y + (h - HEIGHT * scale) / 2
+    shown = Image.open(grab).convert("RGB").load()
+    window = [shown[int(left + (px + 0.5) * scale), int(top + (py + 0.5) * scale)]
+              for py in range(HEIGHT) for px in range(WIDTH)]
+    # Most of the picture is background colour 0; judge by the rest.
+    background = colours[0]
+    window_lit = {i for i, colour in enumerate(window) if colour != background}
+    screen_lit = [j for j, index in enumerate(screen) if colours[index] != background]
+    best = (0.0, None, 0)
+    for shift in range(-8, 48):
+        candidates = window_lit | {j - shift for j in screen_lit}
+        lit = matched = 0
+        for i in candidates:
+            j = i + shift
+            if not (0 <= i < len(window) and 0 <= j < len(screen)):
+                continue
+            lit += 1
+            matched += window[i] == colours[screen[j]]
+        if lit and matched / lit > best[0]:
+            best = (matched / lit, shift, lit)
+    score, shift, lit = best
+    print(f"window: {score:.3f} of {lit} lit pixels match, background moved {shift} pixels")
+    if lit < 200 or score < 0.9:
+        sys.exit("window does not show the Screen")
+
+
+def main():
+    command, args = sys.argv[1], sys.argv[2:]
+    if command == "format":
+        for path in args:
+            check_format(path)
+    elif command == "differ":
+        if indices(args[0]) == indices(args[1]):
+            sys.exit(f"{args[0]} and {args[1]} are the same picture")
+    elif command == "same":
+        if indices(args[0]) != indices(args[1]):
+            sys.exit(f"{args[0]} and {args[1]} differ")
+    elif command == "window":
+        check_window(args[0], args[1], *map(int, args[2:6]))
+    else:
+        sys.exit(f"unknown check {command}")
+
+
+if __name__ == "__main__":
+    main()

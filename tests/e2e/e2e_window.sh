@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The real game in a real window: a virtual X display of its own, real key
+# presses held and released through XTEST, and the game's own F12 screenshots
+# to see what it shows. Every wait is bounded, so the test can never hang.
+#
+# usage: e2e_window.sh ESCADRILLE_BINARY [PLAY_DIR]
+#   PLAY_DIR: where the game's pictures are made; its *.pcx are copied into
+#   the directory the game runs in.
+set -uo pipefail
+
+game_binary=$(readlink -f "$1")
+play_dir=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3  # Debian's, with PIL
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+
+cleanup() {
+  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- game's output"
+  cat "$work"/game*.log 2>/dev/null
+  exit 1
+}
+step() { echo "== $*"; }
+
+# ---- the display ------------------------------------------------------------
+Xvfb -displayfd 4 -noreset -screen 0 1024x768x24 -nolisten tcp 4>"$work/xvfb.dpy" \
+  2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
+[[ -s "$work/xvfb.dpy" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
+export SDL_VIDEODRIVER=x11
+# The sanitizers' leak report would count the X and GL libraries' own
+# start-up allocations against us and change the exit code.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+xset r off  # no auto-repeat unless a step asks for it
+
+run_dir="$work/run"
+mkdir -p "$run_dir"
+if [[ -n "$play_dir" ]] && compgen -G "$play_dir/*.pcx" >/dev/null; then
+  cp "$play_dir"/*.pcx "$run_dir"/
+else
+  echo "note: no pictures in '$play_dir' (the build's 'pictures' target makes them)"
+fi
+
+xdo() { timeout 10 xdotool "$@"; }
+
+run=0
+start_game() {
+  run=$((run + 1))
+  (cd "$run_dir" && exec "$game_binary") >"$work/game$run.log" 2>&1 &
+  game_pid=$!
+  window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
+  [[ -n "$window" ]] || fail "no window appeared"
+  xdo windowfocus --sync "$window" || true
+}
+
+# Waits up to $1 seconds for the game to end; sets exit_code.
+wait_for_end() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$game_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the game did not end within $1 s"
+    sleep 0.05
+  done
+  wait "$game_pid"
+  exit_code=$?
+  game_pid=""
+}
+
+shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
+
+# Taps F12 and waits for the next screenshot; prints its path.
+screenshot() {
+  local before
+  before=$(shots)
+  xdo key F12
+  for _ in $(seq 100); do
+    (($(shots) > before)) && break
+    sleep 0.02
+  done
+  (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
+  printf '%s/escadrille-%04d.png\n' "$run_dir" "$before"
+}
+
+check() { "$python" "$here/check_screens.py" "$@" || fail "check $*"; }
+
+# What the display shows now, into grab.png; X Y WIDTH HEIGHT: the window.
+grab_window() {
+  eval "$(xdo getwindowgeometry --shell "$window")"
+  "$python" -c "
+from PIL import ImageGrab
+ImageGrab.grab(xdisplay='$DISPLAY').save('$work/grab.png')" || fail "cannot capture the display"
+}
+
+# ---- the frame loop, the screenshot key, Escape -----------------------------
+step "the window shows the scrolling starfield"
+start_game
+sleep 1
+first=$(screenshot)
+grab_window
+sleep 0.5
+second=$(screenshot)
+check format "$first" "$second"
+check differ "$first" "$second"
+check window "$first" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+
+step "F12 held with auto-repeat makes one screenshot"
+before=$(shots)
+xset r on
+xset r rate 150 30
+xdo keydown F12
+sleep 1.2
+xdo keyup F12
+xset r off
+sleep 0.5
+(($(shots) == before + 1)) || fail "F12 held made $(($(shots) - before)) screenshots"
+
+step "Escape held ends the frame loop; the closing screen stands still"
+xdo keydown Escape
+sleep 0.5
+held_a=$(screenshot)
+sleep 0.3
+held_b=$(screenshot)
+check same "$held_a" "$held_b"
+xdo keyup Escape
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "releasing Escape ended the game"
+released=$(screenshot)
+check same "$held_a" "$released"
+check differ "$second" "$released"
+grab_window
+check window "$released" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+
+step "Escape pressed again ends the program with exit code 0"
+xdo key Escape
+wait_for_end 10
+((exit_code == 0)) || fail "exit code $exit_code after Escape"
+[[ -z $(xdotool search --onlyvisible --name '^Escadrille$' 2>/dev/null) ]] ||
+  fail "the window is still open"
+
+# ---- the other ways out --------------------------------------------------------
+step "the close button ends the program with exit code 0"
+start_game
+sleep 0.5
+timeout 10 "$python" "$here/close_window.py" "$window" || fail "cannot press the close button"
+wait_for_end 10
+((exit_code == 0)) || fail "exit code $exit_code after the close button"
+
+step "SIGTERM ends the program with exit code 143"
+start_game
+sleep 0.5
+kill -TERM "$game_pid"
+wait_for_end 10
+((exit_code == 143)) || fail "exit code $exit_code after SIGTERM"
+
+step "SIGINT in the closing screen ends the program with exit code 130"
+start_game
+sleep 0.5
+xdo keydown Escape
+sleep 0.3
+xdo keyup Escape
+sleep 0.3
+kill -INT "$game_pid"
+wait_for_end 10
+((exit_code == 130)) || fail "exit code $exit_code after SIGINT"
+
+echo "PASS"

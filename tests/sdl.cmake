@@ -1,0 +1,17 @@
+# The desktop backend: its key translation and its present conversion as unit
+# tests, the rule that SDL stays inside src/platform/, and the real window
+# driven under a virtual display.
+if(ESCADRILLE_TESTS)
+  escadrille_add_test(sdl_keys_test SOURCES sdl_keys_test.cpp
+                      LIBRARIES escadrille_platform_sdl_keys escadrille_input)
+  escadrille_add_test(sdl_present_test SOURCES sdl_present_test.cpp
+                      LIBRARIES escadrille_platform_sdl_present)
+
+  add_test(NAME sdl_include_check
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sdl_include_check.sh ${PROJECT_SOURCE_DIR})
+
+  add_test(NAME e2e_window
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_window.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR})
+  set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 180)
+endif()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Only src/platform/ may include SDL: the game reaches the machine through
+# platform.h alone. Lists every offending line and fails if there is one.
+set -euo pipefail
+root=${1:-$(dirname "$0")/..}
+cd "$root"
+offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' \
+  --include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' \
+  src tests bench tools 2>/dev/null | grep -v '^src/platform/' || true)
+if [[ -n "$offenders" ]]; then
+  echo "SDL included outside src/platform/:"
+  echo "$offenders"
+  exit 1
+fi
+echo "SDL stays inside src/platform/"
