@@ -41,7 +41,8 @@ const Frame& TheFrame() {
   return frame;
 }
 
-void BM_SdlPalettedBlit(benchmark::State& state) {
+// SDL's blit keeps its colour map until the palette changes; so does our lookup.
+void BM_SdlPalettedBlit(benchmark::State& state, bool newColours) {
   const Frame& frame = TheFrame();
   std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
   escadrille::sdl::PalettedBlit* blit =
@@ -51,6 +52,7 @@ void BM_SdlPalettedBlit(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    if (newColours) escadrille::sdl::SetPalettedBlitColours(blit, frame.dac);
     escadrille::sdl::RunPalettedBlit(blit);
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
@@ -58,35 +60,25 @@ void BM_SdlPalettedBlit(benchmark::State& state) {
   escadrille::sdl::DestroyPalettedBlit(blit);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
-BENCHMARK(BM_SdlPalettedBlit);
 
-void BM_ConvertScreen(benchmark::State& state) {
+void BM_ConvertScreen(benchmark::State& state, bool newColours) {
   const Frame& frame = TheFrame();
   std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
   escadrille::sdl::ColourLookup lookup;
   escadrille::sdl::BuildColourLookup(frame.dac, lookup);
   for (auto _ : state) {
+    if (newColours) escadrille::sdl::BuildColourLookup(frame.dac, lookup);
     escadrille::sdl::ConvertScreen(frame.screen.data(), lookup, pixels.data(), kPitch);
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
-BENCHMARK(BM_ConvertScreen);
 
-// A frame right after the colours changed: the lookup is rebuilt first.
-void BM_ConvertScreenNewColours(benchmark::State& state) {
-  const Frame& frame = TheFrame();
-  std::vector<std::uint32_t> pixels(kPitch / 4 * kScreenHeight);
-  escadrille::sdl::ColourLookup lookup;
-  for (auto _ : state) {
-    escadrille::sdl::BuildColourLookup(frame.dac, lookup);
-    escadrille::sdl::ConvertScreen(frame.screen.data(), lookup, pixels.data(), kPitch);
-    benchmark::DoNotOptimize(pixels.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
-}
-BENCHMARK(BM_ConvertScreenNewColours);
+BENCHMARK_CAPTURE(BM_SdlPalettedBlit, same, false)->Name("PresentScreen/baseline");
+BENCHMARK_CAPTURE(BM_ConvertScreen, same, false)->Name("PresentScreen/ours");
+// A frame right after the colours changed.
+BENCHMARK_CAPTURE(BM_SdlPalettedBlit, new, true)->Name("PresentScreenNewColours/baseline");
+BENCHMARK_CAPTURE(BM_ConvertScreen, new, true)->Name("PresentScreenNewColours/ours");
 
 }  // namespace

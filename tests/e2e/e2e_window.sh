@@ -41,9 +41,9 @@ for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
 [[ -s "$work/xvfb.dpy" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
 export SDL_VIDEODRIVER=x11
-# The sanitizers' leak report would count the X and GL libraries' own
-# start-up allocations against us and change the exit code.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+# In the sanitizer build a leak changes the exit code; the system libraries'
+# own lasting allocations are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
 xset r off  # no auto-repeat unless a step asks for it
 
 run_dir="$work/run"

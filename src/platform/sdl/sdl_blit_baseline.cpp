@@ -22,15 +22,18 @@ PalettedBlit* CreatePalettedBlit(const std::uint8_t* screen, void* pixels, std::
     SDL_FreeSurface(destination);
     return nullptr;
   }
+  auto* blit = new PalettedBlit{source, destination};
+  SetPalettedBlitColours(blit, dac);
+  return blit;
+}
+
+void SetPalettedBlitColours(PalettedBlit* blit, const DacColour (&dac)[256]) {
+  const auto widen = [](std::uint8_t level) { return static_cast<Uint8>(level << 2 | level >> 4); };
   SDL_Color colours[256];
   for (int i = 0; i < 256; ++i) {
-    const auto widen = [](std::uint8_t level) {
-      return static_cast<Uint8>(level << 2 | level >> 4);
-    };
     colours[i] = {widen(dac[i].red), widen(dac[i].green), widen(dac[i].blue), 255};
   }
-  SDL_SetPaletteColors(source->format->palette, colours, 0, 256);
-  return new PalettedBlit{source, destination};
+  SDL_SetPaletteColors(blit->source->format->palette, colours, 0, 256);
 }
 
 void RunPalettedBlit(PalettedBlit* blit) {

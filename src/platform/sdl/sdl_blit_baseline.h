@@ -16,6 +16,8 @@ struct PalettedBlit;
 // 320 x 200 32-bit pixels with `pitch` bytes a row. nullptr when SDL fails.
 PalettedBlit* CreatePalettedBlit(const std::uint8_t* screen, void* pixels, std::size_t pitch,
                                  const DacColour (&dac)[256]);
+// New colours for the source surface's palette; the next blit remaps them.
+void SetPalettedBlitColours(PalettedBlit* blit, const DacColour (&dac)[256]);
 void RunPalettedBlit(PalettedBlit* blit);
 void DestroyPalettedBlit(PalettedBlit* blit);
 
