@@ -63,6 +63,15 @@ def check_window(shot, grab, x, y, w, h):
     left = x + (w - WIDTH * scale) / 2
     top = y + (h - HEIGHT * scale) / 2
     shown = Image.open(grab).convert("RGB").load()
+    # The bars beside or above and below the picture are black.
+    bars = []
+    if top - y >= 2:
+        bars += [(x + w // 2, y + int(top - y) // 2), (x + w // 2, y + h - 1 - int(top - y) // 2)]
+    if left - x >= 2:
+        bars += [(x + int(left - x) // 2, y + h // 2), (x + w - 1 - int(left - x) // 2, y + h // 2)]
+    for point in bars:
+        if shown[point] != (0, 0, 0):
+            sys.exit(f"window: the bar at {point} is {shown[point]}, not black")
     window = [shown[int(left + (px + 0.5) * scale), int(top + (py + 0.5) * scale)]
               for py in range(HEIGHT) for px in range(WIDTH)]
     # Most of the picture is background colour 0; judge by the rest.

@@ -142,6 +142,17 @@ check differ "$second" "$released"
 grab_window
 check window "$released" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
+step "a resized window shows the whole picture in its shape, with black bars"
+xdo windowsize --sync "$window" 980 500 || fail "cannot resize the window"
+sleep 0.3
+grab_window
+((WIDTH == 980 && HEIGHT == 500)) || fail "the window is ${WIDTH}x$HEIGHT"
+check window "$released" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+xdo windowsize --sync "$window" 700 600 || fail "cannot resize the window"
+sleep 0.3
+grab_window
+check window "$released" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+
 step "Escape pressed again ends the program with exit code 0"
 xdo key Escape
 wait_for_end 10
