@@ -227,13 +227,19 @@ void Sleep(Uint32 milliseconds) {
   SDL_Delay(milliseconds);
 }
 
-// Handles the events waiting. With `oneKey` it stops after the first key
-// event, so that a wait loop reads its flag between any two key events, as it
-// would between two keyboard interrupts: a tap shorter than one sleep is seen.
+// Fetches what the window system has for us into SDL's queue.
+void FetchEvents() {
+  if (desktop.window != nullptr) SDL_PumpEvents();
+}
+
+// Handles the events in SDL's queue. With `oneKey` it stops after the first
+// key event, so that a wait loop reads its flag between any two key events, as
+// it would between two keyboard interrupts: a tap shorter than one sleep is
+// seen.
 bool DeliverEvents(bool oneKey) {
   if (desktop.window == nullptr) return false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (HandleEvent(event) && oneKey) return true;
   }
   return false;
@@ -246,6 +252,7 @@ using sdl::desktop;
 
 void machine::Pump() {
   sdl::CheckSignal();
+  sdl::FetchEvents();
   sdl::DeliverEvents(false);
   sdl::PresentIfDue();
 }
@@ -285,9 +292,11 @@ void Delay(std::uint16_t milliseconds) {
 
 void Idle() {
   sdl::CheckSignal();
+  // Events left over from the last pass come first, without a sleep.
   if (!sdl::DeliverEvents(true)) {
     sdl::Sleep(sdl::kLongestSleepMs);
     sdl::CheckSignal();
+    sdl::FetchEvents();
     sdl::DeliverEvents(true);
   }
   sdl::PresentIfDue();
