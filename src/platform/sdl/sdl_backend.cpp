@@ -197,6 +197,8 @@ bool HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllKeys(); return false;
+        // Num Lock may have been changed in another window meanwhile.
+        case SDL_WINDOWEVENT_FOCUS_GAINED: SyncNumLock(); return false;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
