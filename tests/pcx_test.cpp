@@ -368,11 +368,27 @@ TEST_F(PcxTest, FailuresStopWithTheirNumberBeforeAnythingChanges) {
 }
 
 TEST_F(PcxTest, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which reads any file whatever its permissions";
-  }
   WriteFile("vq.pcx", PcxFile(Stream().FillWith(1).bytes, TestPalette(2)));
   ASSERT_EQ(::chmod("vq.pcx", 0), 0);
+  if (::geteuid() == 0) {
+    // Root reads any file whatever its permissions: the load runs in a child
+    // that has become an ordinary user.
+    ASSERT_EQ(::chmod(".", 0711), 0);
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+          if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(99);
+          Picture destination;
+          try {
+            LoadPcx("vq.pcx", destination.bytes.get());
+          } catch (const ProgramEnd& end) {
+            std::_Exit(end.exitCode);
+          }
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(5), "^Runtime error 5 at LoadPcx\\(vq\\.pcx\\)\\.\n$");
+    return;
+  }
   Picture destination;
   const Witness before = TakeWitness();
   const Outcome outcome = Attempt([&] { LoadPcx("vq.pcx", destination.bytes.get()); });
