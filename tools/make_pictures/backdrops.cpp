@@ -93,13 +93,8 @@ Picture MakeSplash(const std::string& assets) {
   // The word stands under the seven flames: C, D, L and the last E burn
   // right above their letters, the others between two.
   const std::string word = "ESCADRILLE";
-  LetterStyle steel;
-  steel.scale = 4;
-  steel.first = 91;
-  steel.count = 16;
-  steel.outline = 107;
-  steel.highlight = 113;
-  steel.spacing = 0;
+  const LetterStyle steel{
+      .scale = 4, .first = 91, .count = 16, .outline = 107, .highlight = 113, .spacing = 0};
   int lettersWidth = 0;
   for (char c : word) lettersWidth += TextWidth(font, std::string(1, c), steel);
   const int left = kFlameRegions[0].xFirst, right = kFlameRegions[6].xLast;
@@ -111,16 +106,10 @@ Picture MakeSplash(const std::string& assets) {
     DrawLetters(picture, font, letter, static_cast<int>(std::lround(x)), kFlameBottom + 4, steel);
     x += TextWidth(font, letter, steel) + gap;
   }
-  LetterStyle caption;
-  caption.scale = 1;
-  caption.first = 118;
-  caption.count = 2;
-  caption.highlight = 119;
+  const LetterStyle caption{.scale = 1, .first = 118, .count = 2, .highlight = 119};
   CentredLetters(picture, font, "UN JEU POUR UN A QUATRE PILOTES", 150, caption);
-  caption.first = 117;
-  caption.count = 1;
-  caption.highlight = 118;
-  CentredLetters(picture, font, "APPUYEZ SUR ECHAP", 180, caption);
+  const LetterStyle prompt{.scale = 1, .first = 117, .count = 1, .highlight = 118};
+  CentredLetters(picture, font, "APPUYEZ SUR ECHAP", 180, prompt);
 
   Dice dice(0x5EED);
   ScatterStars(picture, dice, 140, 116, 4, 0, kFlameTop - 6);
@@ -169,21 +158,15 @@ Picture MakeTitle(const std::string& assets) {
   Picture picture;
   picture.palette = ReadPalette(assets + "/palettes/title.pal");
   const Font font = BigFont(assets);
-  LetterStyle chrome;
-  chrome.scale = 4;
-  chrome.first = 101;
-  chrome.count = 16;
-  chrome.outline = 117;
-  chrome.highlight = 118;
-  chrome.shadow = 119;
-  chrome.spacing = 1;
+  const LetterStyle chrome{.scale = 4,
+                           .first = 101,
+                           .count = 16,
+                           .outline = 117,
+                           .highlight = 118,
+                           .shadow = 119,
+                           .spacing = 1};
   CentredLetters(picture, font, "ESCADRILLE", 34, chrome);
-  LetterStyle caption;
-  caption.scale = 1;
-  caption.first = 122;
-  caption.count = 4;
-  caption.outline = 119;
-  caption.highlight = 127;
+  const LetterStyle caption{.scale = 1, .first = 122, .count = 4, .outline = 119, .highlight = 127};
   CentredLetters(picture, font, "UN A QUATRE PILOTES", 84, caption);
   return picture;
 }
@@ -301,22 +284,17 @@ Picture MakeThanks(const std::string& assets) {
   DrawPlanet(picture, {cx, cy, radius, 13, 24, 0.1, -0.995, 0.25, 0x7A4});
   StarsAround(picture, 0x7E, 220);
 
-  LetterStyle gold;
-  gold.scale = 2;
-  gold.first = 101;
-  gold.count = 6;
-  gold.outline = 113;
-  gold.highlight = 114;
-  gold.shadow = 115;
-  gold.spacing = 1;
+  LetterStyle gold{.scale = 2,
+                   .first = 101,
+                   .count = 6,
+                   .outline = 113,
+                   .highlight = 114,
+                   .shadow = 115,
+                   .spacing = 1};
   CentredLetters(picture, font, "MERCI D'AVOIR JOUE", 30, gold);
   gold.scale = 3;
   CentredLetters(picture, font, "A ESCADRILLE", 62, gold);
-  LetterStyle small;
-  small.scale = 1;
-  small.first = 118;
-  small.count = 2;
-  small.highlight = 119;
+  const LetterStyle small{.scale = 1, .first = 118, .count = 2, .highlight = 119};
   CentredLetters(picture, font, "A BIENTOT, PILOTES !", 110, small);
   return picture;
 }
