@@ -40,11 +40,9 @@ class BlitTest : public testing::Test {
 
 TEST_F(BlitTest, ColourZeroIsTransparentAndEveryOtherColourIsDrawn) {
   // One row holding every colour once: colour c at column c.
-  for (int c = 0; c < 256; ++c)
-    source[Offset(c, 0)] = static_cast<std::uint8_t>(c);
+  for (int c = 0; c < 256; ++c) source[Offset(c, 0)] = static_cast<std::uint8_t>(c);
   for (const BlitMode mode : {BlitMode::transparent, BlitMode::opaque}) {
-    for (int x = 0; x < kScreenWidth; ++x)
-      destination[Offset(x, 9)] = 200;
+    for (int x = 0; x < kScreenWidth; ++x) destination[Offset(x, 9)] = 200;
     Blit(256, 1, source.data(), 0, 0, destination.data(), 64, 9, mode);
     for (int c = 0; c < 256; ++c) {
       const int expected = c == 0 && mode == BlitMode::transparent ? 200 : c;
