@@ -75,6 +75,47 @@ void BM_ConvertScreen(benchmark::State& state, bool newColours) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
 
+// The whole present into the default 960 x 600 window on a display without a
+// GPU: SDL's blit and scaled copy against our scaling straight from indices.
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 600;
+constexpr std::size_t kWindowPitch = kWindowWidth * 4;
+
+void BM_SdlScaledBlit(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  std::vector<std::uint32_t> window(kWindowPitch / 4 * kWindowHeight);
+  escadrille::sdl::ScaledPalettedBlit* blit = escadrille::sdl::CreateScaledPalettedBlit(
+      frame.screen.data(), window.data(), kWindowPitch, kWindowWidth, kWindowHeight, frame.dac);
+  if (blit == nullptr) {
+    state.SkipWithError("SDL could not make its surfaces");
+    return;
+  }
+  for (auto _ : state) {
+    escadrille::sdl::RunScaledPalettedBlit(blit);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+  escadrille::sdl::DestroyScaledPalettedBlit(blit);
+}
+
+void BM_ScaleScreen(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  std::vector<std::uint32_t> window(kWindowPitch / 4 * kWindowHeight);
+  escadrille::sdl::ColourLookup lookup;
+  escadrille::sdl::BuildColourLookup(frame.dac, lookup);
+  const escadrille::sdl::Viewport viewport =
+      escadrille::sdl::FitScreen(kWindowWidth, kWindowHeight);
+  for (auto _ : state) {
+    escadrille::sdl::ScaleScreen(frame.screen.data(), lookup, window.data(), kWindowPitch,
+                                 viewport);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_SdlScaledBlit)->Name("PresentWindow960x600/baseline");
+BENCHMARK(BM_ScaleScreen)->Name("PresentWindow960x600/ours");
+
 BENCHMARK_CAPTURE(BM_SdlPalettedBlit, same, false)->Name("PresentScreen/baseline");
 BENCHMARK_CAPTURE(BM_ConvertScreen, same, false)->Name("PresentScreen/ours");
 // A frame right after the colours changed.

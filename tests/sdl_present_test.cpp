@@ -66,5 +66,61 @@ TEST(SdlPresentTest, ConversionMatchesSdlsPalettedBlit) {
   }
 }
 
+TEST(SdlPresentTest, PictureFitsTheWindowWithItsShapeKept) {
+  struct Case {
+    int windowWidth, windowHeight;
+    Viewport expected;
+  };
+  const Case cases[] = {
+      {960, 600, {0, 0, 960, 600}},   // the default window, three times over
+      {320, 200, {0, 0, 320, 200}},   //
+      {980, 500, {90, 0, 800, 500}},  // wider: bars left and right
+      {700, 600, {0, 81, 700, 437}},  // taller: bars above and below
+      {1, 1, {0, 0, 1, 0}},           // too small to show a row
+  };
+  for (const Case& c : cases) {
+    const Viewport viewport = FitScreen(c.windowWidth, c.windowHeight);
+    EXPECT_EQ(viewport.x, c.expected.x) << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(viewport.y, c.expected.y) << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(viewport.width, c.expected.width) << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(viewport.height, c.expected.height) << c.windowWidth << "x" << c.windowHeight;
+  }
+}
+
+TEST(SdlPresentTest, ScalingShowsEachScreenPixelAsABlockAndTouchesNothingElse) {
+  ColourLookup lookup;
+  for (std::uint32_t i = 0; i < 256; ++i) lookup[i] = 0x010101u * i;
+  std::vector<std::uint8_t> screen(kScreenBytes);
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    screen[i] = static_cast<std::uint8_t>((i % kScreenWidth) * 3 + (i / kScreenWidth) * 7);
+  }
+  struct Case {
+    int windowWidth, windowHeight;
+  };
+  for (const Case c : {Case{960, 600}, Case{980, 500}, Case{700, 600}, Case{333, 211}}) {
+    const Viewport viewport = FitScreen(c.windowWidth, c.windowHeight);
+    constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+    const auto pitch = static_cast<std::size_t>(c.windowWidth) * 4;
+    std::vector<std::uint32_t> window(pitch / 4 * static_cast<std::size_t>(c.windowHeight),
+                                      kUntouched);
+    ScaleScreen(screen.data(), lookup, window.data(), pitch, viewport);
+    for (int y = 0; y < c.windowHeight; ++y) {
+      for (int x = 0; x < c.windowWidth; ++x) {
+        const std::uint32_t shown = window[static_cast<std::size_t>(y * c.windowWidth + x)];
+        const int px = x - viewport.x, py = y - viewport.y;
+        if (px < 0 || py < 0 || px >= viewport.width || py >= viewport.height) {
+          ASSERT_EQ(shown, kUntouched) << "bar pixel " << x << "," << y;
+          continue;
+        }
+        // Nearest neighbour: window pixel p shows screen pixel p * 320 / width.
+        const int sx = px * kScreenWidth / viewport.width;
+        const int sy = py * kScreenHeight / viewport.height;
+        ASSERT_EQ(shown, lookup[screen[static_cast<std::size_t>(sy * kScreenWidth + sx)]])
+            << c.windowWidth << "x" << c.windowHeight << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace escadrille::sdl

@@ -19,4 +19,17 @@ void BuildColourLookup(const DacColour (&dac)[256], ColourLookup& lookup);
 void ConvertScreen(const std::uint8_t* screen, const ColourLookup& lookup, void* pixels,
                    std::size_t pitch);
 
+// Where the picture stands in a window: as large as fits with the 320 x 200
+// shape kept, centred, the rest left to black bars.
+struct Viewport {
+  int x, y, width, height;
+};
+Viewport FitScreen(int windowWidth, int windowHeight);
+
+// The Screen scaled nearest-neighbour into the viewport of a 32-bit surface,
+// each window pixel written once: on displays without a GPU this replaces a
+// conversion into a texture followed by a scaled copy of it.
+void ScaleScreen(const std::uint8_t* screen, const ColourLookup& lookup, void* pixels,
+                 std::size_t pitch, Viewport viewport);
+
 }  // namespace escadrille::sdl

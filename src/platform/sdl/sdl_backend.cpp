@@ -24,7 +24,7 @@ namespace {
 constexpr int kWindowScale = 3;
 // Every sleep is cut to this, so that key events and signals are seen within
 // a few milliseconds and a wait on a key flag still sleeps nearly all the time.
-constexpr Uint32 kLongestSleepMs = 10;
+constexpr Uint32 kLongestSleepMs = 20;
 constexpr int kFallbackRefreshRate = 60;
 
 struct Desktop {
@@ -35,6 +35,9 @@ struct Desktop {
   Uint64 presentPeriod;  // performance-counter ticks of one display refresh
   Uint64 lastPresent;
   bool presentPending;  // exposed or resized: show again even if nothing changed
+  // Displays without a GPU: the game scales straight into the window's own
+  // pixels, with no renderer (half the work of a texture and a scaled copy).
+  bool drawsOwnPixels;
   // The software renderer draws straight into the window's own pixels, which
   // keep the black bars from one frame to the next.
   bool keepsBars;
@@ -84,6 +87,14 @@ bool SoftwareOnlyDisplay() {
   return software;
 }
 
+int RefreshRate() {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(desktop.window, &mode) == 0 && mode.refresh_rate > 0) {
+    return mode.refresh_rate;
+  }
+  return kFallbackRefreshRate;
+}
+
 void OpenWindow() {
   if (!desktop.videoStarted) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
@@ -98,6 +109,18 @@ void OpenWindow() {
                                     kScreenWidth * kWindowScale, kScreenHeight * kWindowScale,
                                     SDL_WINDOW_RESIZABLE);
   if (desktop.window == nullptr) WindowFailure("no window");
+  desktop.presentPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(RefreshRate());
+  desktop.lastPresent = 0;
+  desktop.presentPending = true;
+  desktop.lookupValid = false;
+  SDL_StartTextInput();
+
+  // The colour lookup is in RGB888, the window's own format on every X
+  // display in 24-bit colour; any other format goes through a renderer.
+  const SDL_Surface* surface = software ? SDL_GetWindowSurface(desktop.window) : nullptr;
+  desktop.drawsOwnPixels = surface != nullptr && surface->format->format == SDL_PIXELFORMAT_RGB888;
+  if (desktop.drawsOwnPixels) return;
+
   desktop.renderer = SDL_CreateRenderer(
       desktop.window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
   if (desktop.renderer == nullptr && !software) {
@@ -112,17 +135,6 @@ void OpenWindow() {
   desktop.texture = SDL_CreateTexture(desktop.renderer, SDL_PIXELFORMAT_RGB888,
                                       SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (desktop.texture == nullptr) WindowFailure("no texture");
-
-  SDL_DisplayMode mode;
-  const int refreshRate =
-      SDL_GetWindowDisplayMode(desktop.window, &mode) == 0 && mode.refresh_rate > 0
-          ? mode.refresh_rate
-          : kFallbackRefreshRate;
-  desktop.presentPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refreshRate);
-  desktop.lastPresent = 0;
-  desktop.presentPending = true;
-  desktop.lookupValid = false;
-  SDL_StartTextInput();
 }
 
 void CloseWindow() {
@@ -137,6 +149,25 @@ void CloseWindow() {
   desktop.videoStarted = false;
 }
 
+void PresentOwnPixels() {
+  // Fetched anew each time: a resize replaces the window's surface.
+  SDL_Surface* surface = SDL_GetWindowSurface(desktop.window);
+  if (surface == nullptr) return;
+  const Viewport viewport = FitScreen(surface->w, surface->h);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  // The bars keep their black from one frame to the next.
+  if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
+  ScaleScreen(desktop.shown, desktop.lookup, surface->pixels,
+              static_cast<std::size_t>(surface->pitch), viewport);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (desktop.presentPending) {
+    SDL_UpdateWindowSurface(desktop.window);
+  } else {
+    const SDL_Rect picture{viewport.x, viewport.y, viewport.width, viewport.height};
+    SDL_UpdateWindowSurfaceRects(desktop.window, &picture, 1);
+  }
+}
+
 void Present() {
   const machine::MachineState& machineState = machine::state;
   if (!desktop.lookupValid || desktop.lookupDacVersion != machineState.dacVersion) {
@@ -145,6 +176,10 @@ void Present() {
     desktop.lookupValid = true;
   }
   std::memcpy(desktop.shown, machineState.screen, kScreenBytes);
+  if (desktop.drawsOwnPixels) {
+    PresentOwnPixels();
+    return;
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(desktop.texture, nullptr, &pixels, &pitch) != 0) return;

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <vector>
+
+#include "platform/sdl/present.h"
+
 namespace escadrille::sdl {
 
 struct PalettedBlit {
@@ -44,6 +48,42 @@ void DestroyPalettedBlit(PalettedBlit* blit) {
   if (blit == nullptr) return;
   SDL_FreeSurface(blit->source);
   SDL_FreeSurface(blit->destination);
+  delete blit;
+}
+
+struct ScaledPalettedBlit {
+  std::vector<std::uint32_t> converted;
+  PalettedBlit* paletted;
+  SDL_Surface* window;
+  SDL_Rect picture;
+};
+
+ScaledPalettedBlit* CreateScaledPalettedBlit(const std::uint8_t* screen, void* window,
+                                             std::size_t pitch, int width, int height,
+                                             const DacColour (&dac)[256]) {
+  auto* blit = new ScaledPalettedBlit{};
+  blit->converted.resize(kScreenBytes);
+  blit->paletted = CreatePalettedBlit(screen, blit->converted.data(), kScreenWidth * 4, dac);
+  blit->window = SDL_CreateRGBSurfaceWithFormatFrom(
+      window, width, height, 32, static_cast<int>(pitch), SDL_PIXELFORMAT_RGB888);
+  const Viewport viewport = FitScreen(width, height);
+  blit->picture = {viewport.x, viewport.y, viewport.width, viewport.height};
+  if (blit->paletted == nullptr || blit->window == nullptr) {
+    DestroyScaledPalettedBlit(blit);
+    return nullptr;
+  }
+  return blit;
+}
+
+void RunScaledPalettedBlit(ScaledPalettedBlit* blit) {
+  RunPalettedBlit(blit->paletted);
+  SDL_BlitScaled(blit->paletted->destination, nullptr, blit->window, &blit->picture);
+}
+
+void DestroyScaledPalettedBlit(ScaledPalettedBlit* blit) {
+  if (blit == nullptr) return;
+  DestroyPalettedBlit(blit->paletted);
+  SDL_FreeSurface(blit->window);
   delete blit;
 }
 

@@ -21,4 +21,14 @@ void SetPalettedBlitColours(PalettedBlit* blit, const DacColour (&dac)[256]);
 void RunPalettedBlit(PalettedBlit* blit);
 void DestroyPalettedBlit(PalettedBlit* blit);
 
+// The same blit followed by SDL's nearest-neighbour scaled copy into a window
+// of width x height pixels, the picture fitted with its shape kept: what a
+// texture drawn by SDL's software renderer costs.
+struct ScaledPalettedBlit;
+ScaledPalettedBlit* CreateScaledPalettedBlit(const std::uint8_t* screen, void* window,
+                                             std::size_t pitch, int width, int height,
+                                             const DacColour (&dac)[256]);
+void RunScaledPalettedBlit(ScaledPalettedBlit* blit);
+void DestroyScaledPalettedBlit(ScaledPalettedBlit* blit);
+
 }  // namespace escadrille::sdl
