@@ -80,7 +80,7 @@ void SystemKeyboardHandler() {
   }
   const bool grey = state.systemSawPrefix;
   state.systemSawPrefix = false;
-  if (byte & 0x80) return;  // releases type nothing
+  if (byte & kBreakBit) return;  // releases type nothing
   switch (byte) {
     case 1: PushKeyBytes({27}); return;
     case 14: PushKeyBytes({8}); return;
@@ -148,11 +148,8 @@ bool WritePng(std::FILE* file) {
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
-    // 6-bit DAC levels widened to 8 bits so that 63 becomes 255.
     const DacColour dac = state.dac[i];
-    colours[i] = {static_cast<png_byte>(dac.red << 2 | dac.red >> 4),
-                  static_cast<png_byte>(dac.green << 2 | dac.green >> 4),
-                  static_cast<png_byte>(dac.blue << 2 | dac.blue >> 4)};
+    colours[i] = {EightBitLevel(dac.red), EightBitLevel(dac.green), EightBitLevel(dac.blue)};
   }
   png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);

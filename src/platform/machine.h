@@ -12,6 +12,7 @@
 namespace escadrille::machine {
 
 inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
+inline constexpr std::uint8_t kBreakBit = 0x80;  // break code = make code + 128
 inline constexpr std::size_t kKeyBufferBytes = 32;
 
 struct KeyBuffer {

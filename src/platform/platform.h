@@ -39,6 +39,11 @@ struct DacColour {
 };
 DacColour GetDacColour(std::uint8_t index);
 
+// A 6-bit DAC level as an 8-bit colour component, so that 63 becomes 255.
+constexpr std::uint8_t EightBitLevel(std::uint8_t level) {
+  return static_cast<std::uint8_t>(level << 2 | level >> 4);
+}
+
 // ---- Heap -----------------------------------------------------------------
 
 // A block of the given size, or nullptr when the heap cannot supply it.

@@ -78,7 +78,7 @@ void SchedulePress(std::uint32_t atMs, std::uint8_t makeCode, bool grey) {
 
 void ScheduleRelease(std::uint32_t atMs, std::uint8_t makeCode, bool grey) {
   if (grey) ScheduleKeyByte(atMs, machine::kExtendedPrefix);
-  ScheduleKeyByte(atMs, static_cast<std::uint8_t>(makeCode | 0x80));
+  ScheduleKeyByte(atMs, static_cast<std::uint8_t>(makeCode | machine::kBreakBit));
 }
 
 void ScheduleTap(std::uint32_t atMs, std::uint8_t makeCode, std::uint32_t heldMs) {

@@ -96,8 +96,9 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
 
 KeyBytes TranslateKey(SDL_Scancode scancode, bool pressed) {
   if (!InRange(scancode) || kLookup.makeCode[scancode] == 0) return {};
-  const std::uint8_t code = pressed ? kLookup.makeCode[scancode]
-                                    : static_cast<std::uint8_t>(kLookup.makeCode[scancode] | 0x80);
+  const std::uint8_t code =
+      pressed ? kLookup.makeCode[scancode]
+              : static_cast<std::uint8_t>(kLookup.makeCode[scancode] | machine::kBreakBit);
   if (kLookup.grey[scancode]) return {2, {machine::kExtendedPrefix, code}};
   return {1, {code, 0}};
 }

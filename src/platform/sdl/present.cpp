@@ -5,9 +5,7 @@
 namespace escadrille::sdl {
 namespace {
 
-constexpr std::uint32_t Widen(std::uint8_t level) {
-  return static_cast<std::uint32_t>(level << 2 | level >> 4);
-}
+constexpr std::uint32_t Widen(std::uint8_t level) { return EightBitLevel(level); }
 
 // One row of 320 indices into 32-bit pixels.
 void ConvertRow(const std::uint8_t* indices, const ColourLookup& lookup, std::uint32_t* out) {

@@ -32,10 +32,10 @@ PalettedBlit* CreatePalettedBlit(const std::uint8_t* screen, void* pixels, std::
 }
 
 void SetPalettedBlitColours(PalettedBlit* blit, const DacColour (&dac)[256]) {
-  const auto widen = [](std::uint8_t level) { return static_cast<Uint8>(level << 2 | level >> 4); };
   SDL_Color colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = {widen(dac[i].red), widen(dac[i].green), widen(dac[i].blue), 255};
+    colours[i] = {EightBitLevel(dac[i].red), EightBitLevel(dac[i].green),
+                  EightBitLevel(dac[i].blue), 255};
   }
   SDL_SetPaletteColors(blit->source->format->palette, colours, 0, 256);
 }
