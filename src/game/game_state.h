@@ -61,19 +61,42 @@ struct Enemy {
 struct GameState {
   OneBased<PlayerCraft, 4> players;
   OneBased<Enemy, 10> enemies;
+  // The switches, set once from the command line by the intro.
+  std::uint8_t strongMode;  // craft lose no shield
+  std::uint8_t tankerMode;  // moving spends no fuel
+  std::uint8_t biggerMode;  // ship type 4 can be chosen
+  // Set once the scores of a game are merged and saved; ResetGame clears it.
+  std::uint8_t scoresSaved;
 };
 
 extern GameState game;
 
+// The fixed properties of the four ship types.
+struct ShipType {
+  std::uint8_t width;
+  std::uint8_t height;
+  std::uint8_t speed;
+  std::uint16_t shieldMax;
+  std::int32_t fuelMax;
+  std::uint8_t weapon;
+};
+// clang-format off
+inline constexpr OneBased<ShipType, 4> kShipTypes = {{
+    // width height speed shieldMax fuelMax weapon
+    {  35,    25,    1,     80,     3000,    2},  // 1
+    {  16,    11,    2,     15,     2000,    1},  // 2
+    {  16,     6,    3,      2,     1000,    0},  // 3
+    { 160,    35,    3,     80,     3000,    2},  // 4, only with "/bigger"
+}};
+// clang-format on
+
 // A new game: every named craft alive at its start position, all shots and
-// enemy slots free.
+// enemy slots free, the scores to be saved again at the next game over.
 void ResetGame();
 
-// One frame of craft p (1..4): move, fire, draw, then its shots.
-void UpdatePlayer(std::uint8_t player);
-// May fill free enemy slot e (1..10) with a new enemy.
-void SpawnEnemy(std::uint8_t slot);
-// One frame of enemy slot e (1..10): move, draw, collide, fire, then its shots.
-void UpdateEnemy(std::uint8_t slot);
+// The whole state of the game (both tables, the switches, scrollOffset and
+// the random generator) folded into 64 bits: two runs that end with the same
+// hash played the same game.
+std::uint64_t GameStateHash();
 
 }  // namespace escadrille

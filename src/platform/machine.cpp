@@ -250,6 +250,8 @@ std::uint16_t Random(std::uint16_t n) {
 }
 
 void Randomize() { state.randomSeed = TimeOfDay(); }
+std::uint32_t RandomState() { return state.randomSeed; }
+void SetRandomState(std::uint32_t seed) { state.randomSeed = seed; }
 
 [[noreturn]] void RuntimeError(int number, std::string_view location) {
   // A failure inside the error stop itself must not report twice.

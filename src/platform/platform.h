@@ -106,6 +106,10 @@ std::uint32_t TimeOfDay();
 // from run to run.
 std::uint16_t Random(std::uint16_t n);
 void Randomize();  // seeds from the time of day
+// The generator's whole state: folded into the game's state hash, and put
+// back to replay a game from its seed.
+std::uint32_t RandomState();
+void SetRandomState(std::uint32_t state);
 
 // ---- The way out ------------------------------------------------------------
 

@@ -41,7 +41,18 @@ void IntroSequence(std::span<const char* const>) {
   Randomize();
 }
 
-void SetupScreen() {}
+// Until the setup screen is built, all four players take part under fixed
+// names, each flying ship type 1.
+void SetupScreen() {
+  constexpr const char* kNames[4] = {"UN", "DEUX", "TROIS", "QUATRE"};
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    PlayerCraft& craft = game.players[player];
+    const std::string_view name = kNames[player - 1];
+    craft.name.length = static_cast<std::uint8_t>(name.size());
+    std::memcpy(craft.name.characters, name.data(), name.size());
+    craft.shipType = 1;
+  }
+}
 void DrawScoreTable() {}
 void PauseScreen() {}
 

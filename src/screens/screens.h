@@ -2,9 +2,23 @@
 // screen, the score table and the pause.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace escadrille {
+
+// The pulsing text colour of the setup screen's header and the score table,
+// palette indices 39..51.
+struct Pulse {
+  std::uint8_t colour;
+  std::int8_t step;  // +1 or -1
+};
+extern Pulse pulse;
+
+// Colour 40, climbing.
+void StartPulse();
+// One frame's step; the colour turns back once it leaves 40..50.
+void StepPulse();
 
 // Once at program start: switches, colours, graphics, splash, title,
 // starfield, sprite sheet, setup screen, keyboard handler, random seed.

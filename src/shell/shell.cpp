@@ -1,6 +1,6 @@
 #include "shell/shell.h"
 
-#include "game/game_state.h"
+#include "game/gameplay.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
