@@ -3,13 +3,16 @@
 # presses held and released through XTEST, and the game's own F12 screenshots
 # to see what it shows. Every wait is bounded, so the test can never hang.
 #
-# usage: e2e_window.sh ESCADRILLE_BINARY [PLAY_DIR]
+# usage: e2e_window.sh ESCADRILLE_BINARY [PLAY_DIR [KEEP_LOADED]]
 #   PLAY_DIR: where the game's pictures are made; its *.pcx are copied into
 #   the directory the game runs in.
+#   KEEP_LOADED: the library that keeps every library loaded until the leak
+#   check (keep_libraries_loaded.cpp), preloaded into the game.
 set -uo pipefail
 
 game_binary=$(readlink -f "$1")
 play_dir=${2:-}
+keep_loaded=${3:+$(readlink -f "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3  # Debian's, with PIL
 
@@ -42,8 +45,15 @@ for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
 export SDL_VIDEODRIVER=x11
 # In the sanitizer build a leak changes the exit code; the system libraries'
-# own lasting allocations are not ours.
+# own lasting allocations are not ours, and are suppressed by name only.
 export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
+# Libraries stay loaded until the leak check, so that it sees their globals and
+# can name them. The sanitizer's runtime must come first among the preloads.
+game_preload=$keep_loaded
+asan_runtime=$(ldd "$game_binary" | awk '$1 ~ /^libasan\.so/ { print $3 }')
+if [[ -n "$keep_loaded" && -n "$asan_runtime" ]]; then
+  game_preload=$asan_runtime:$keep_loaded
+fi
 xset r off  # no auto-repeat unless a step asks for it
 
 run_dir="$work/run"
@@ -59,7 +69,7 @@ xdo() { timeout 10 xdotool "$@"; }
 run=0
 start_game() {
   run=$((run + 1))
-  (cd "$run_dir" && exec "$game_binary") >"$work/game$run.log" 2>&1 &
+  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary") >"$work/game$run.log" 2>&1 &
   game_pid=$!
   window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
   [[ -n "$window" ]] || fail "no window appeared"
@@ -114,6 +124,10 @@ second=$(screenshot)
 check format "$first" "$second"
 check differ "$first" "$second"
 check window "$first" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+
+step "on a display without a GPU (Xvfb: no DRI) the game loads no GL driver"
+gl_libraries=$(awk '$6 ~ /\/lib(GL|EGL)[^\/]*\.so|_dri\.so/ { print $6 }' "/proc/$game_pid/maps" | sort -u)
+[[ -z "$gl_libraries" ]] || fail "GL loaded:" $gl_libraries
 
 step "F12 held with auto-repeat makes one screenshot"
 before=$(shots)
