@@ -170,7 +170,8 @@ void WriteScoreFile(ScoreFile found, std::uint32_t permissions) {
   ScoreFileImage image;
   PackScoreTable(scoreTable, image);
   files::File file;
-  if (files::CreateNew(kNewScoreFile, permissions, file) != 0) {
+  // The new file takes the old one's permissions, as a rewrite in place would keep them.
+  if (files::CreateNew(kNewScoreFile, permissions & 0777, file) != 0) {
     if (found == ScoreFile::kWritable) WriteInPlace(image);
     return;
   }
