@@ -30,7 +30,7 @@ struct Replay {
 Replay Play(bool extraPress) {
   const LineUp lineUp = {{{"UN", 1}, {"DEUX", 2}, {"TROIS", 3}, {"QUATRE", 1}}};
   StartHeadlessGame(lineUp, {}, kSeed);
-  RandomHands hands(99, 500);
+  RandomHands hands(99, 0);  // no F1: a new game would put craft 1 back where it started
   Replay replay{};
   for (int frame = 1; frame <= kFrames; ++frame) {
     if (frame >= kHandsFrom) hands.Schedule(headless::Now());

@@ -48,11 +48,12 @@ constexpr std::uint32_t kF1Chance = 1000;
 
 std::string Describe(const PlayerCraft& craft) {
   char text[160];
-  std::snprintf(text, sizeof text,
-                "x %d y %d alive %u shipType %u %ux%u shield %u/%u fuel %d/%d weapon %u name '%.*s'",
-                craft.x, craft.y, craft.alive, craft.shipType, craft.width, craft.height,
-                craft.shield, craft.shieldMax, craft.fuel, craft.fuelMax, craft.weapon,
-                static_cast<int>(craft.name.length), craft.name.characters);
+  std::snprintf(
+      text, sizeof text,
+      "x %d y %d alive %u shipType %u %ux%u shield %u/%u fuel %d/%d weapon %u name '%.*s'", craft.x,
+      craft.y, craft.alive, craft.shipType, craft.width, craft.height, craft.shield,
+      craft.shieldMax, craft.fuel, craft.fuelMax, craft.weapon, static_cast<int>(craft.name.length),
+      craft.name.characters);
   return text;
 }
 
@@ -85,7 +86,8 @@ std::string BrokenRule(bool craftUpdated) {
     if (craft.fuel < 0 || craft.fuel > craft.fuelMax) return where + "fuel outside 0..fuelMax";
     if (craft.alive && craft.name.Empty()) return where + "alive without a name";
     if (craft.alive && craftUpdated &&
-        (craft.x < 7 || craft.x > 312 - craft.width || craft.y < 7 || craft.y > 192 - craft.height)) {
+        (craft.x < 7 || craft.x > 312 - craft.width || craft.y < 7 ||
+         craft.y > 192 - craft.height)) {
       return where + "outside its play area";
     }
     for (std::size_t s = 1; s <= 20; ++s) {
