@@ -11,63 +11,10 @@ set -uo pipefail
 game_binary=$(readlink -f "$1")
 play_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3  # Debian's, with PIL
+source "$here/e2e_lib.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-
-cleanup() {
-  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- game's output"
-  cat "$work/game.log" 2>/dev/null
-  # Keep the pictures for a look.
-  if [[ -n "${E2E_KEEP:-}" ]]; then cp "$run_dir"/escadrille-*.png "$E2E_KEEP"/ 2>/dev/null; fi
-  exit 1
-}
-step() { echo "== $*"; }
-
-# ---- the display ------------------------------------------------------------
-Xvfb -displayfd 4 -noreset -screen 0 1024x768x24 -nolisten tcp 4>"$work/xvfb.dpy" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
-[[ -s "$work/xvfb.dpy" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
-export SDL_VIDEODRIVER=x11
-# The same leak suppressions as the window's own test.
-export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
-xset r off  # a held key is one press, as on the game's own keyboard handler
-
-run_dir="$work/run"
-mkdir -p "$run_dir"
-compgen -G "$play_dir/*.pcx" >/dev/null || fail "no pictures in '$play_dir'"
-cp "$play_dir"/*.pcx "$run_dir"/
-
-xdo() { timeout 10 xdotool "$@"; }
-
-shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
-
-# Taps F12 and waits for the next screenshot; prints its path.
-screenshot() {
-  local before
-  before=$(shots)
-  xdo key F12
-  for _ in $(seq 100); do
-    (($(shots) > before)) && break
-    sleep 0.02
-  done
-  (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
-  printf '%s/escadrille-%04d.png\n' "$run_dir" "$before"
-}
+start_display
+make_run_dir
 
 # Holds the keys given for $1 seconds. Keypad keys go by X keycode (keypad
 # 8/4/2/6 = 80/83/88/85, keypad 0 = 90): their names would press Num Lock.
@@ -149,14 +96,7 @@ step "Escape held, released and pressed again ends the program with exit code 0"
 hold 0.3 Escape  # held across a frame's test of it
 sleep 0.3
 xdo key Escape
-deadline=$((SECONDS + 10))
-while kill -0 "$game_pid" 2>/dev/null; do
-  ((SECONDS < deadline)) || fail "the game did not end"
-  sleep 0.05
-done
-wait "$game_pid"
-exit_code=$?
-game_pid=""
+wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 
 echo "PASS"
