@@ -2,9 +2,6 @@
 // three control keys, and the two Escape waits of the closing picture.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
 #include <numeric>
 #include <string>
@@ -12,6 +9,7 @@
 #include "game/game_state.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
+#include "play_directory.h"
 #include "shell/shell.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
@@ -27,30 +25,6 @@ struct Moment {
   std::uint16_t scrollOffset;
   std::uint32_t screenSum;
   std::uint8_t esc;
-};
-
-// Each test plays in a directory of its own that holds the game's pictures.
-class PlayDirectory {
- public:
-  PlayDirectory() {
-    char name[] = "/tmp/escadrille-play-XXXXXX";
-    directory_ = mkdtemp(name);
-    for (const auto& entry : std::filesystem::directory_iterator(ESCADRILLE_PLAY_DIR)) {
-      if (entry.path().extension() == ".pcx") {
-        std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename());
-      }
-    }
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-  }
-  ~PlayDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-  void Remove(const char* picture) { std::filesystem::remove(directory_ / picture); }
-
- private:
-  std::filesystem::path directory_, previous_;
 };
 
 class FrameLoopTest : public testing::Test {
