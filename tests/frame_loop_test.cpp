@@ -2,9 +2,6 @@
 // three control keys, and the two Escape waits of the closing picture.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
 #include <numeric>
 #include <string>
@@ -12,6 +9,7 @@
 #include "game/game_state.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
+#include "play_directory.h"
 #include "shell/shell.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
@@ -29,41 +27,17 @@ struct Moment {
   std::uint8_t esc;
 };
 
-// Each test plays in a directory of its own that holds the game's pictures.
-class PlayDirectory {
- public:
-  PlayDirectory() {
-    char name[] = "/tmp/escadrille-play-XXXXXX";
-    directory_ = mkdtemp(name);
-    for (const auto& entry : std::filesystem::directory_iterator(ESCADRILLE_PLAY_DIR)) {
-      if (entry.path().extension() == ".pcx") {
-        std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename());
-      }
-    }
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-  }
-  ~PlayDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-  void Remove(const char* picture) { std::filesystem::remove(directory_ / picture); }
-
- private:
-  std::filesystem::path directory_, previous_;
-};
-
 class FrameLoopTest : public testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
     headless::SetTimeLimit(20000);
     keyState = {};
-    shell = {};
     game = {};
     scrollOffset = 0;
     // What the game looks like at every virtual millisecond.
     headless::SetTickObserver([this](std::uint32_t now) {
+      CountNewGames();
       const std::uint8_t* screen = ScreenMemory();
       moments[now] = {scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u),
                       keyState.esc};
@@ -89,8 +63,18 @@ class FrameLoopTest : public testing::Test {
     headless::SchedulePress(at + 200, kEscapeMake);
   }
 
+  // A new game puts craft 4 back at column 10; the mark moves it away, to be
+  // clamped to 7 if it flies, so that each new game is seen once.
+  void CountNewGames() {
+    if (game.players[4].x == 10) {
+      ++newGames;
+      game.players[4].x = 0;
+    }
+  }
+
   PlayDirectory play;
   std::map<std::uint32_t, Moment> moments;
+  int newGames = 0;
 };
 
 TEST_F(FrameLoopTest, FramesComeEvery30MillisecondsAndScrollOnePixelEach) {
@@ -129,7 +113,7 @@ TEST_F(FrameLoopTest, ClosingPictureWaitsForEscapeReleasedThenPressedAnew) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(headless::Now(), 4000u) << "the program ends with the new press, not before";
   EXPECT_EQ(moments.at(3999).scrollOffset, 10) << "no frame runs behind the closing picture";
-  EXPECT_EQ(shell.gamesStarted, 1u) << "F1 during the closing picture starts nothing";
+  EXPECT_EQ(newGames, 1) << "F1 during the closing picture starts nothing";
 }
 
 TEST_F(FrameLoopTest, HoldingTheEscapeThatEndedTheLoopIsNeverEnough) {
@@ -146,7 +130,7 @@ TEST_F(FrameLoopTest, F1HeldForLongStartsOneGameAndFreezesThePicture) {
   headless::ScheduleRelease(f1Up, kF1Make);
   ScheduleQuit(4000);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shell.gamesStarted, 2u) << "the first game and exactly one more";
+  EXPECT_EQ(newGames, 2) << "the first game and exactly one more";
   const Moment frozen = moments.at(10 * kFrameMs);
   for (std::uint32_t t = 10 * kFrameMs; t <= f1Up; ++t) {
     ASSERT_EQ(moments.at(t).scrollOffset, frozen.scrollOffset) << t;
@@ -206,7 +190,7 @@ TEST_F(FrameLoopTest, F1TappedBetweenTwoTestsStartsNothing) {
   headless::ScheduleTap(3 * kFrameMs + 2, kF1Make, 25);
   ScheduleQuit(500);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shell.gamesStarted, 1u);
+  EXPECT_EQ(newGames, 1);
 }
 
 }  // namespace

@@ -53,7 +53,6 @@ void SetupScreen() {
     craft.shipType = 1;
   }
 }
-void DrawScoreTable() {}
 void PauseScreen() {}
 
 }  // namespace escadrille

@@ -30,7 +30,8 @@ void ScheduleTap(std::uint32_t atMs, std::uint8_t makeCode, std::uint32_t heldMs
 // Characters typed through the desktop's layout (system key buffer only).
 void ScheduleTyping(std::uint32_t atMs, std::string_view text);
 
-// Values that Random gives (each taken modulo its n) before the generator.
+// Values that Random gives next (each taken modulo its n), in place of any
+// still waiting; after them the generator again.
 void ScriptRandom(std::initializer_list<std::uint16_t> values);
 
 // The heap refuses blocks beyond this many bytes in all.
