@@ -1,0 +1,37 @@
+// A directory of its own for a test that runs the game: it holds the game's
+// pictures and becomes the current directory until the test ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace escadrille {
+
+class PlayDirectory {
+ public:
+  PlayDirectory() {
+    char name[] = "/tmp/escadrille-play-XXXXXX";
+    directory_ = mkdtemp(name);
+    for (const auto& entry : std::filesystem::directory_iterator(ESCADRILLE_PLAY_DIR)) {
+      if (entry.path().extension() == ".pcx") {
+        std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename());
+      }
+    }
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+  }
+  ~PlayDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+  PlayDirectory(const PlayDirectory&) = delete;
+  PlayDirectory& operator=(const PlayDirectory&) = delete;
+
+  void Remove(const char* picture) { std::filesystem::remove(directory_ / picture); }
+
+ private:
+  std::filesystem::path directory_, previous_;
+};
+
+}  // namespace escadrille
