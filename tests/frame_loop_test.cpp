@@ -38,12 +38,12 @@ class FrameLoopTest : public testing::Test {
     headless::Reset();
     headless::SetTimeLimit(30000);
     keyState = {};
-    shell = {};
     game = {};
     scrollOffset = 0;
     gameStart = 0;
     setupScroll = 0;
     moments.clear();
+    newGames = 0;
     atGameStart = nullptr;
     onGameTick = nullptr;
     headless::SchedulePress(0, kEscapeMake);
@@ -67,6 +67,7 @@ class FrameLoopTest : public testing::Test {
 
   // What the game looks like at every virtual millisecond from its start.
   void Observe(std::uint32_t now) {
+    CountNewGames();
     if (gameStart == 0) {
       if (GetKeyboardVector() != KeyboardInterrupt) {
         setupScroll = scrollOffset;
@@ -80,6 +81,15 @@ class FrameLoopTest : public testing::Test {
     const std::uint8_t* screen = ScreenMemory();
     moments[t] = {scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u), keyState.esc};
     if (onGameTick) onGameTick(t);
+  }
+
+  // A new game puts craft 4 back at column 10; the mark moves it away, to be
+  // clamped to 7 if it flies, so that each new game is seen once.
+  void CountNewGames() {
+    if (game.players[4].x == 10) {
+      ++newGames;
+      game.players[4].x = 0;
+    }
   }
 
   // Key events at game times; call them from atGameStart.
@@ -114,6 +124,7 @@ class FrameLoopTest : public testing::Test {
   std::map<std::uint32_t, Moment> moments;
   std::function<void()> atGameStart;
   std::function<void(std::uint32_t)> onGameTick;
+  std::uint32_t newGames;
 };
 
 TEST_F(FrameLoopTest, FramesComeEvery30MillisecondsAndScrollOnePixelEach) {
@@ -156,7 +167,7 @@ TEST_F(FrameLoopTest, ClosingPictureWaitsForEscapeReleasedThenPressedAnew) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(GameTime(), 4000u) << "the program ends with the new press, not before";
   EXPECT_EQ(FramesBy(3999), 10u) << "no frame runs behind the closing picture";
-  EXPECT_EQ(shell.gamesStarted, 1u) << "F1 during the closing picture starts nothing";
+  EXPECT_EQ(newGames, 1u) << "F1 during the closing picture starts nothing";
 }
 
 TEST_F(FrameLoopTest, HoldingTheEscapeThatEndedTheLoopIsNeverEnough) {
@@ -175,7 +186,7 @@ TEST_F(FrameLoopTest, F1HeldForLongStartsOneGameAndFreezesThePicture) {
     Quit(4000);
   };
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shell.gamesStarted, 2u) << "the first game and exactly one more";
+  EXPECT_EQ(newGames, 2u) << "the first game and exactly one more";
   const Moment frozen = moments.at(10 * kFrameMs);
   for (std::uint32_t t = 10 * kFrameMs; t <= f1Up; ++t) {
     ASSERT_EQ(moments.at(t).scrollOffset, frozen.scrollOffset) << t;
@@ -268,7 +279,7 @@ TEST_F(FrameLoopTest, MissingPictureStopsWithError2AndGivesEverythingBack) {
     EXPECT_EQ(GetKeyboardVector(), nullptr) << c.picture;
     EXPECT_FALSE(GraphicsModeOn()) << c.picture;
     EXPECT_EQ(BackBuffer(), nullptr) << c.picture;
-    EXPECT_EQ(shell.gamesStarted, c.gamesStarted) << c.picture;
+    EXPECT_EQ(newGames, c.gamesStarted) << c.picture;
   }
 }
 
@@ -278,7 +289,7 @@ TEST_F(FrameLoopTest, F1TappedBetweenTwoTestsStartsNothing) {
     Quit(500);
   };
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shell.gamesStarted, 1u);
+  EXPECT_EQ(newGames, 1u);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "platform/headless/headless.h"
+#include "scratch_files.h"
 #include "video/pcx.h"
 
 namespace escadrille {
@@ -24,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using scratch::OpenDescriptors;
+using scratch::ReadFile;
+using scratch::WriteFile;
 
 constexpr std::size_t kPixels = 64000;
 constexpr int kNoStop = -1;
@@ -91,25 +96,7 @@ Bytes PcxFile(const Bytes& stream, const Bytes& palette, const Bytes& header = B
   return file;
 }
 
-void WriteFile(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << name;
-}
-
-Bytes ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Bytes Span(const std::uint8_t* bytes, std::size_t count) { return Bytes(bytes, bytes + count); }
-
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 // Bytes this process has read through read() and its kin, or -1 when the
 // system does not count them.
@@ -300,6 +287,8 @@ std::vector<ErrorCase> ErrorCases() {
        3},
       {"a directory in place of the picture", [] { fs::create_directory("vq.pcx"); }, "vq.pcx", 5},
       {"a device in place of the picture", [] {}, "/dev/null", 5},
+      {"a FIFO in place of the picture", [] { ASSERT_EQ(::mkfifo("vq.pcx", 0644), 0); }, "vq.pcx",
+       5},
       {"an empty file", sized(0), "short.pcx", 100},
       {"a file of 1 byte", sized(1), "short.pcx", 100},
       {"a file of 127 bytes", sized(127), "short.pcx", 100},
@@ -335,6 +324,8 @@ void ExpectUnchanged(const Witness& before) {
 }
 
 TEST_F(PcxTest, FailuresStopWithTheirNumberBeforeAnythingChanges) {
+  // A FIFO opened the wrong way would wait for a writer for ever: end the test instead.
+  ::alarm(60);
   for (const ErrorCase& error : ErrorCases()) {
     SCOPED_TRACE(error.what);
     fs::remove_all("vq.pcx");
@@ -363,6 +354,38 @@ TEST_F(PcxTest, FailuresStopWithTheirNumberBeforeAnythingChanges) {
                 "Runtime error " + std::to_string(error.number) + " at " + location + ".\n");
       ExpectUnchanged(before);
       EXPECT_EQ(destination.Contents(), Bytes(kPixels, kUnwritten)) << "pixels changed";
+    }
+  }
+  ::alarm(0);
+}
+
+// Each file operation of a load failing in turn: the error stop, with the
+// open's failure as access denied and any later one as a read error, and the
+// file closed on the way out.
+TEST_F(PcxTest, EachFailingFileOperationStopsAndClosesTheFile) {
+  WriteFile("vq.pcx", PcxFile(Stream().FillWith(1).bytes, TestPalette(2)));
+  for (const bool paletteOnly : {false, true}) {
+    const auto load = [paletteOnly] {
+      Picture destination;
+      if (paletteOnly) {
+        LoadPalette("vq.pcx");
+      } else {
+        LoadPcx("vq.pcx", destination.bytes.get());
+      }
+    };
+    headless::Reset();
+    load();
+    const std::uint32_t operations = files::OperationCount();
+    ASSERT_GE(operations, paletteOnly ? 5u : 7u);
+    for (std::uint32_t failing = 1; failing <= operations; ++failing) {
+      SCOPED_TRACE(testing::Message()
+                   << (paletteOnly ? "palette, " : "picture, ") << "operation " << failing);
+      headless::Reset();
+      const std::size_t descriptors = OpenDescriptors();
+      files::SetFault({files::Operation::kAny, failing, EIO, files::FaultKind::kFail});
+      const Outcome outcome = Attempt(load);
+      EXPECT_EQ(outcome.exitCode, failing == 1 ? 5 : 100) << outcome.report;
+      EXPECT_EQ(OpenDescriptors(), descriptors);
     }
   }
 }

@@ -9,6 +9,13 @@
 
 namespace escadrille {
 
+// The play area of craft and enemies: x from 7 to 312 - width and y from 7 to
+// 192 - height, both ends included.
+inline constexpr std::int16_t kPlayAreaLeft = 7;
+inline constexpr std::int16_t kPlayAreaTop = 7;
+inline constexpr int kPlayAreaRightEdge = 312;
+inline constexpr int kPlayAreaBottomEdge = 192;
+
 // No player is credited with a kill.
 inline constexpr std::uint8_t kNobody = 0;
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_faults.h"
+
 namespace escadrille {
 namespace machine {
 
@@ -110,6 +112,7 @@ void PowerOn() {
   state.heapLimit = 0;
   state.heapUsed = 0;
   state.stopping = false;
+  files::ResetFaults();
 }
 
 void DeliverKeyByte(std::uint8_t byte) {

@@ -186,6 +186,4 @@ void IntroSequence(std::span<const char* const> arguments) {
   Randomize();
 }
 
-void DrawScoreTable() {}
-
 }  // namespace escadrille

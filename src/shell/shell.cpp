@@ -9,14 +9,7 @@
 
 namespace escadrille {
 
-ShellState shell;
-
 namespace {
-
-void StartNewGame() {
-  ResetGame();
-  ++shell.gamesStarted;
-}
 
 bool NoCraftAlive() {
   for (const PlayerCraft& craft : game.players) {
@@ -47,7 +40,7 @@ void FrameLoop() {
     // The flags are levels read once a pass: a key tapped and released
     // within the pass's wait is not seen.
     if (keyState.f1) {
-      StartNewGame();
+      ResetGame();
       while (keyState.f1) Idle();  // the picture stays frozen until F1 is up
     }
     if (keyState.f2) PauseScreen();
@@ -68,7 +61,7 @@ void Shutdown() {
 int RunEscadrille(std::span<const char* const> arguments) {
   try {
     IntroSequence(arguments);
-    StartNewGame();
+    ResetGame();
     FrameLoop();
     Shutdown();
     return 0;

@@ -6,12 +6,6 @@
 
 namespace escadrille {
 
-struct ShellState {
-  std::uint32_t gamesStarted;  // ResetGame calls since program start
-};
-
-extern ShellState shell;
-
 // The whole run; returns the exit code.
 int RunEscadrille(std::span<const char* const> arguments);
 

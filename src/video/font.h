@@ -25,7 +25,8 @@ extern const std::array<Glyph, FontChars.size() + 1> FontGlyphs;
 void DrawText(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t colour);
 
 // A line of screen text put together without the heap, such as a name, " : "
-// and a score. A screen row holds 53 cells; whatever would go beyond is cut.
+// and a score. Longer than any row can show (52 characters from x = 0):
+// whatever would go beyond its capacity is cut.
 struct TextLine {
   static constexpr std::size_t kCapacity = 53;
   char characters[kCapacity];

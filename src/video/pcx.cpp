@@ -4,14 +4,12 @@
 // as if it were one of these.
 #include "video/pcx.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace escadrille {
 
@@ -19,7 +17,7 @@ std::uint8_t Palette[kPaletteBytes];
 
 namespace {
 
-constexpr off_t kHeaderBytes = 128;
+constexpr std::int64_t kHeaderBytes = 128;
 // The pixel data is read in blocks of this size into a buffer on the stack.
 constexpr std::size_t kBlockBytes = 1000;
 constexpr std::uint8_t kCountFlag = 192;  // a byte from 192 up is a count: 0..63 pixels
@@ -33,8 +31,8 @@ constexpr std::uint8_t kCountFlag = 192;  // a byte from 192 up is a count: 0..6
 //   ENOTDIR, ENAMETOOLONG, ELOOP           |   3 | path not found
 //   EMFILE, ENFILE                         |   4 | too many open files
 //   EACCES, EPERM, EROFS, ETXTBSY, EISDIR  |   5 | file access denied
-//   (not a regular file: a directory, a    |   5 |
-//    device; seen by fstat after opening)  |     |
+//   not a regular file (a directory, a     |   5 |
+//    FIFO, a device)                       |     |
 //   EBADF                                  |   6 | invalid file handle
 //   ENOMEM                                 |   8 | not enough memory
 //   any other error of open                |   5 | file access denied
@@ -61,7 +59,8 @@ int DosError(int error, int otherwise) {
     case EPERM:
     case EROFS:
     case ETXTBSY:
-    case EISDIR: return kAccessDenied;
+    case EISDIR:
+    case files::kNotAFile: return kAccessDenied;
     case EBADF: return kInvalidHandle;
     case ENOMEM: return kNotEnoughMemory;
     default: return otherwise;
@@ -80,64 +79,53 @@ class PictureFile {
     path_[length] = '\0';
     std::snprintf(location_, sizeof location_, "%s(%s)", operation, path_);
 
-    descriptor_ = ::open(path_, O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) Fail(DosError(errno, kAccessDenied));
+    const int error = files::OpenForReading({path_, length}, file_);
+    if (error != 0) Fail(DosError(error, kAccessDenied));
   }
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
   ~PictureFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (file_.descriptor >= 0) files::Close(file_);
   }
 
-  off_t Size() {
-    struct stat status;
-    if (::fstat(descriptor_, &status) != 0) Fail(DosError(errno, kReadError));
-    // Opening a directory for reading succeeds; it is still no picture.
-    if (!S_ISREG(status.st_mode)) Fail(kAccessDenied);
-    return status.st_size;
+  std::int64_t Size() {
+    std::int64_t size = 0;
+    Check(files::Size(file_, size));
+    return size;
   }
 
-  void Seek(off_t position) {
-    if (::lseek(descriptor_, position, SEEK_SET) != position) Fail(DosError(errno, kReadError));
-  }
+  void Seek(std::int64_t position) { Check(files::Seek(file_, position)); }
 
   // Up to bytes bytes; fewer only at the end of the file.
   std::size_t Read(std::uint8_t* into, std::size_t bytes) {
     std::size_t got = 0;
-    while (got < bytes) {
-      const ssize_t n = ::read(descriptor_, into + got, bytes - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail(DosError(errno, kReadError));
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
+    Check(files::Read(file_, into, bytes, got));
     return got;
   }
 
-  void Close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;  // closed even when close reports an error
-    if (::close(descriptor) != 0) Fail(DosError(errno, kReadError));
-  }
+  // The file is closed even when close reports an error.
+  void Close() { Check(files::Close(file_)); }
 
   [[noreturn]] void Fail(int number) const { RuntimeError(number, location_); }
 
  private:
+  void Check(int error) const {
+    if (error != 0) Fail(DosError(error, kReadError));
+  }
+
   static constexpr std::size_t kMaxName = 255;
   char path_[kMaxName + 1];
   char location_[kMaxName + 32];
-  int descriptor_ = -1;
+  files::File file_;
 };
 
 // Steps shared by both loads: the last 768 bytes become Palette and are sent
 // to the colour table.
 void ReadPalette(PictureFile& file) {
-  const off_t size = file.Size();
+  const std::int64_t size = file.Size();
   // Too short to hold a palette: a short read, without seeking before the start.
-  if (size < static_cast<off_t>(kPaletteBytes)) file.Fail(kReadError);
-  file.Seek(size - static_cast<off_t>(kPaletteBytes));
+  if (size < static_cast<std::int64_t>(kPaletteBytes)) file.Fail(kReadError);
+  file.Seek(size - static_cast<std::int64_t>(kPaletteBytes));
   std::uint8_t colours[kPaletteBytes];
   if (file.Read(colours, kPaletteBytes) != kPaletteBytes) file.Fail(kReadError);
   std::memcpy(Palette, colours, kPaletteBytes);

@@ -157,16 +157,20 @@ xdo keyup Escape
 sleep 1
 
 # ---- the frame loop, the screenshot key, Escape -----------------------------
-step "the window shows the scrolling starfield"
+step "the window shows the game; F1 held freezes it"
 first=$(screenshot)
 check ink "$first" 40 0 0 60 6 some
 check ink "$first" 50 260 0 60 6 some
-grab_window
 sleep 0.5
+# Enemies move on their own: the window is compared with a frozen frame.
+xdo keydown F1
+sleep 0.3
 second=$(screenshot)
+grab_window
+xdo keyup F1
 check format "$first" "$second"
 check differ "$first" "$second"
-check window "$first" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+check window "$second" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
 step "F12 held with auto-repeat makes one screenshot"
 before=$(shots)

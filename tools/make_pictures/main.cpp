@@ -5,6 +5,7 @@
 //   make_pictures --assets DIR --sheet FILE       the contact sheet (PNG)
 //   make_pictures --play DIR --screenshots DIR    screenshots from made files
 //   make_pictures --assets DIR --preview DIR      each picture as a PNG, 3x
+//   make_pictures --assets DIR --icon FILE        the desktop icon (PNG, 128 x 128)
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -13,12 +14,13 @@
 
 #include "pictures.h"
 #include "video/pcx.h"
+#include "video/sprite_atlas.h"
 
 namespace escadrille::pictures {
 namespace {
 
 int Run(int argc, char** argv) {
-  std::string assets, out, sheet, play, screenshots, preview;
+  std::string assets, out, sheet, play, screenshots, preview, icon;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     std::string* target = option == "--assets"        ? &assets
@@ -27,6 +29,7 @@ int Run(int argc, char** argv) {
                           : option == "--play"        ? &play
                           : option == "--screenshots" ? &screenshots
                           : option == "--preview"     ? &preview
+                          : option == "--icon"        ? &icon
                                                       : nullptr;
     if (target == nullptr) {
       std::fprintf(stderr, "make_pictures: unknown option %s\n", argv[i]);
@@ -37,6 +40,7 @@ int Run(int argc, char** argv) {
   if (argc % 2 == 0 || (assets.empty() && screenshots.empty())) {
     std::fprintf(stderr,
                  "usage: make_pictures --assets DIR [--out DIR] [--sheet FILE] [--preview DIR]\n"
+                 "                     [--icon FILE]\n"
                  "       make_pictures --play DIR --screenshots DIR\n");
     return 2;
   }
@@ -55,6 +59,19 @@ int Run(int argc, char** argv) {
       if (!preview.empty()) {
         const std::string name = named.fileName.substr(0, named.fileName.size() - 4);
         WritePicturePng(preview + "/" + name + ".png", named.picture, 3);
+      }
+    }
+    if (!icon.empty()) {
+      // Player 1's craft of ship type 1, from the sprite sheet.
+      const auto sheetPicture =
+          std::find_if(pictures.begin(), pictures.end(),
+                       [](const NamedPicture& p) { return p.fileName == "vq.pcx"; });
+      const SpriteRect craft = ShipSprite(1, 1);
+      if (sheetPicture == pictures.end() ||
+          !WriteIconPng(icon, sheetPicture->picture, craft.sx, craft.sy, craft.width, craft.height,
+                        128)) {
+        std::fprintf(stderr, "make_pictures: cannot write %s\n", icon.c_str());
+        return 1;
       }
     }
     if (!sheet.empty() && !WriteContactSheet(sheet, pictures)) {

@@ -44,6 +44,10 @@ inline constexpr int kPauseTextColour = 100;
 // PNG files, 8 bits a channel.
 bool WriteRgbPng(const std::string& path, int width, int height,
                  const std::vector<std::uint8_t>& rgb);
+// The desktop icon: a sprite of the sheet, scaled by a whole factor and
+// centred on a transparent square of size x size pixels.
+bool WriteIconPng(const std::string& path, const Picture& sheet, int sx, int sy, int width,
+                  int height, int size);
 // A picture in its own colours, each pixel scale x scale.
 bool WritePicturePng(const std::string& path, const Picture& picture, int scale);
 

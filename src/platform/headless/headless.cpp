@@ -91,7 +91,7 @@ void ScheduleTyping(std::uint32_t atMs, std::string_view text) {
 }
 
 void ScriptRandom(std::initializer_list<std::uint16_t> values) {
-  machine::state.scriptedRandom.insert(machine::state.scriptedRandom.end(), values);
+  machine::state.scriptedRandom.assign(values);
 }
 
 void SetNumLock(bool on) { machine::state.numLock = on; }

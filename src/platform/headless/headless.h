@@ -34,7 +34,8 @@ void ScheduleTyping(std::uint32_t atMs, std::string_view text);
 // digits, while the grey arrows still move.
 void SetNumLock(bool on);
 
-// Values that Random gives (each taken modulo its n) before the generator.
+// Values that Random gives next (each taken modulo its n), in place of any
+// still waiting; after them the generator again.
 void ScriptRandom(std::initializer_list<std::uint16_t> values);
 
 // The heap refuses blocks beyond this many bytes in all.

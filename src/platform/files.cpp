@@ -1,0 +1,268 @@
+// The game's files on a POSIX system, and the counting and failing of their
+// operations that the tests arm.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_faults.h"
+
+namespace escadrille::files {
+namespace {
+
+// ---- Faults -------------------------------------------------------------------
+
+constexpr std::size_t kKinds = static_cast<std::size_t>(Operation::kAny) + 1;
+
+struct FaultState {
+  Fault fault;
+  std::uint32_t counts[kKinds];  // per kind; the last one counts all kinds
+  bool crashed;
+  Observer observer;
+};
+
+FaultState faults;
+
+enum class Verdict : std::uint8_t { kRun, kFail, kHalfWay };
+
+struct Gate {
+  Verdict verdict;
+  int error;
+};
+
+// Every operation passes here first: counted, shown to the observer, and
+// failed when the armed fault says so.
+Gate Enter(Operation operation) {
+  const std::uint32_t number = ++faults.counts[static_cast<std::size_t>(Operation::kAny)];
+  const std::uint32_t ofKind = ++faults.counts[static_cast<std::size_t>(operation)];
+  if (faults.observer != nullptr) faults.observer(operation, number);
+  const Fault& fault = faults.fault;
+  if (faults.crashed) return {Verdict::kFail, fault.error};
+  const bool hit =
+      fault.occurrence != 0 && (fault.operation == Operation::kAny
+                                    ? number == fault.occurrence
+                                    : fault.operation == operation && ofKind == fault.occurrence);
+  if (!hit) return {Verdict::kRun, 0};
+  switch (fault.kind) {
+    case FaultKind::kCrash: faults.crashed = true; return {Verdict::kFail, fault.error};
+    case FaultKind::kFailHalfWay:
+      if (operation == Operation::kWrite) return {Verdict::kHalfWay, fault.error};
+      return {Verdict::kFail, fault.error};
+    case FaultKind::kFail: break;
+  }
+  return {Verdict::kFail, fault.error};
+}
+
+// ---- Names --------------------------------------------------------------------
+
+constexpr std::size_t kMaxPath = 4096;
+
+// The name as the system takes it: NUL-terminated, or false when too long.
+bool ToPath(std::string_view name, char (&path)[kMaxPath]) {
+  if (name.size() >= kMaxPath) return false;
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  return true;
+}
+
+int Opened(int flags, std::string_view name, File& file) {
+  char path[kMaxPath];
+  if (!ToPath(name, path)) return ENAMETOOLONG;
+  // Looked at before opening: opening a device may already do something.
+  struct stat status;
+  if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return kNotAFile;
+  // Without O_NONBLOCK, a FIFO put there since would hold the open until a
+  // writer came, and no signal would end the wait.
+  const int descriptor = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  int error = 0;
+  if (::fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = kNotAFile;
+  } else {
+    const int mode = ::fcntl(descriptor, F_GETFL);
+    if (mode < 0 || ::fcntl(descriptor, F_SETFL, mode & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    ::close(descriptor);
+    return error;
+  }
+  file.descriptor = descriptor;
+  return 0;
+}
+
+}  // namespace
+
+// ---- The operations -------------------------------------------------------------
+
+int OpenForReading(std::string_view name, File& file) {
+  const Gate gate = Enter(Operation::kOpen);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  return Opened(O_RDONLY, name, file);
+}
+
+int OpenForReadingAndWriting(std::string_view name, File& file) {
+  const Gate gate = Enter(Operation::kOpen);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  return Opened(O_RDWR, name, file);
+}
+
+int CreateNew(std::string_view name, std::uint32_t permissions, File& file) {
+  const Gate gate = Enter(Operation::kCreate);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  char path[kMaxPath];
+  if (!ToPath(name, path)) return ENAMETOOLONG;
+  // O_EXCL: whatever already has the name, even a FIFO or a link, is never opened.
+  const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(permissions & 07777));
+  if (descriptor < 0) return errno;
+  file.descriptor = descriptor;
+  return 0;
+}
+
+int Read(File file, std::uint8_t* into, std::size_t bytes, std::size_t& got) {
+  got = 0;
+  const Gate gate = Enter(Operation::kRead);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  while (got < bytes) {
+    const ssize_t n = ::read(file.descriptor, into + got, bytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+namespace {
+
+int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(descriptor, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Write(File file, const std::uint8_t* bytes, std::size_t count) {
+  const Gate gate = Enter(Operation::kWrite);
+  if (gate.verdict == Verdict::kFail) return gate.error;
+  if (gate.verdict == Verdict::kHalfWay) {
+    const int error = WriteAll(file.descriptor, bytes, count / 2);
+    return error != 0 ? error : gate.error;
+  }
+  return WriteAll(file.descriptor, bytes, count);
+}
+
+int Seek(File file, std::int64_t position) {
+  const Gate gate = Enter(Operation::kSeek);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  if (::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
+  return 0;
+}
+
+int Size(File file, std::int64_t& size) {
+  const Gate gate = Enter(Operation::kSize);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  struct stat status;
+  if (::fstat(file.descriptor, &status) != 0) return errno;
+  size = status.st_size;
+  return 0;
+}
+
+int Permissions(File file, std::uint32_t& permissions) {
+  const Gate gate = Enter(Operation::kPermissions);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  struct stat status;
+  if (::fstat(file.descriptor, &status) != 0) return errno;
+  permissions = status.st_mode & 07777;
+  return 0;
+}
+
+int Truncate(File file, std::int64_t size) {
+  const Gate gate = Enter(Operation::kTruncate);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  if (::ftruncate(file.descriptor, static_cast<off_t>(size)) != 0) return errno;
+  return 0;
+}
+
+int Flush(File file) {
+  const Gate gate = Enter(Operation::kFlush);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  if (::fsync(file.descriptor) != 0) return errno;
+  return 0;
+}
+
+int Close(File& file) {
+  const Gate gate = Enter(Operation::kClose);
+  const int descriptor = file.descriptor;
+  file.descriptor = -1;
+  if (gate.verdict != Verdict::kRun) {
+    // A failed close still lets the descriptor go, as a crashed process's would.
+    ::close(descriptor);
+    return gate.error;
+  }
+  if (::close(descriptor) != 0) return errno;
+  return 0;
+}
+
+int Rename(std::string_view from, std::string_view to) {
+  const Gate gate = Enter(Operation::kRename);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  char fromPath[kMaxPath], toPath[kMaxPath];
+  if (!ToPath(from, fromPath) || !ToPath(to, toPath)) return ENAMETOOLONG;
+  if (std::rename(fromPath, toPath) != 0) return errno;
+  return 0;
+}
+
+int Remove(std::string_view name) {
+  const Gate gate = Enter(Operation::kRemove);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  char path[kMaxPath];
+  if (!ToPath(name, path)) return ENAMETOOLONG;
+  if (::unlink(path) != 0) return errno;
+  return 0;
+}
+
+int SyncDirectory() {
+  const Gate gate = Enter(Operation::kSyncDirectory);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  const int descriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  const int error = ::fsync(descriptor) != 0 ? errno : 0;
+  ::close(descriptor);
+  return error;
+}
+
+// ---- Tests' controls ----------------------------------------------------------------
+
+void SetFault(Fault fault) {
+  const Observer observer = faults.observer;
+  faults = {};
+  faults.fault = fault;
+  faults.observer = observer;
+}
+
+void ResetFaults() { faults = {}; }
+
+std::uint32_t OperationCount() { return faults.counts[static_cast<std::size_t>(Operation::kAny)]; }
+
+void SetObserver(Observer observer) { faults.observer = observer; }
+
+}  // namespace escadrille::files
