@@ -2,8 +2,9 @@
 # machine lacks (scripts/setup), then build with CMake and Ninja.
 ARGS ?=
 FUZZ_SECONDS ?= 60
+SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build test bench fuzz pictures-sheet format clean
+.PHONY: setup play build test bench soak fuzz pictures-sheet format clean
 
 setup:
 	@scripts/setup
@@ -25,6 +26,13 @@ bench: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target benchmarks
 	@build/release/bench/escadrille_bench
+
+# Random play for a million frames in the sanitizer build, where a stray write
+# or an overflow stops it at once; prints what it saw and the frames per second.
+soak: setup
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test --target gameplay_soak_test
+	@ESCADRILLE_SOAK_FRAMES=$(SOAK_FRAMES) build/test/tests/gameplay_soak_test
 
 fuzz: setup
 	@cmake --preset fuzz >/dev/null

@@ -1,5 +1,6 @@
-// A directory of its own for a test that runs the game: it holds the game's
-// pictures and becomes the current directory until the test ends.
+// A directory of its own for a test that runs the game: it holds a copy of
+// the game's pictures and is the current directory while the test runs, so
+// that whatever the game writes (screenshots, the score file) goes there.
 #pragma once
 
 #include <unistd.h>

@@ -14,4 +14,9 @@ if(ESCADRILLE_TESTS)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_window.sh $<TARGET_FILE:escadrille>
                    ${ESCADRILLE_PLAY_DIR})
   set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 180)
+
+  add_test(NAME e2e_gameplay
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_gameplay.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR})
+  set_tests_properties(e2e_gameplay PROPERTIES LABELS e2e TIMEOUT 120)
 endif()

@@ -32,8 +32,10 @@ void Blit(std::uint16_t width, std::uint16_t height, const std::uint8_t* source,
     if (mode == BlitMode::opaque) {
       std::memcpy(to, from, width);
     } else {
+      // Written as a select over every byte rather than a skipped store, so
+      // the compiler can do a row many pixels at a time.
       for (std::uint16_t column = 0; column < width; ++column) {
-        if (from[column] != 0) to[column] = from[column];
+        to[column] = from[column] != 0 ? from[column] : to[column];
       }
     }
     from += kScreenWidth;

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Player 1 flies in the real window: its keys held through XTEST move the
+# craft, and its shots fly, as the game's own F12 screenshots show. Every
+# wait is bounded, so the test can never hang.
+#
+# usage: e2e_gameplay.sh ESCADRILLE_BINARY PLAY_DIR
+#   PLAY_DIR: where the game's pictures are made; its *.pcx are copied into
+#   the directory the game runs in.
+set -uo pipefail
+
+game_binary=$(readlink -f "$1")
+play_dir=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/e2e_lib.sh"
+
+start_display
+make_run_dir
+
+# Holds the keys given for $1 seconds. Keypad keys go by X keycode (keypad
+# 8/4/2/6 = 80/83/88/85, keypad 0 = 90): their names would press Num Lock.
+hold() {
+  local seconds=$1
+  shift
+  xdo keydown --delay 0 "$@"
+  sleep "$seconds"
+  xdo keyup --delay 0 "$@"
+}
+
+# Sets x and y to where player 1's craft is in a screenshot.
+craft_in() {
+  local where
+  where=$("$python" "$here/find_craft.py" craft "$1" "$run_dir/vq.pcx") || fail "no craft in $1"
+  read -r x y <<<"$where"
+  echo "craft at $x, $y"
+}
+
+# Columns of player 1's shots on its gun rows, right of the craft at X Y.
+shots_in() { "$python" "$here/find_craft.py" shots "$1" "$2" "$3"; }
+
+# Escape held through the flame splash puts the whole title up at once; after
+# its two-second hold, player 1 types a name in the setup screen and Escape,
+# held across one of its frames, starts the game.
+through_to_the_game() {
+  hold 0.3 Escape
+  sleep 2.5
+  xdo type --delay 50 "un"
+  sleep 0.2
+  hold 0.3 Escape
+}
+
+# ---- the game -----------------------------------------------------------------
+step "the game starts with player 1's craft at 10, 10"
+(cd "$run_dir" && exec "$game_binary") >"$work/game.log" 2>&1 &
+game_pid=$!
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
+[[ -n "$window" ]] || fail "no window appeared"
+xdo windowfocus --sync "$window" || true
+through_to_the_game
+# The first frames may take a moment to come.
+for _ in $(seq 20); do
+  sleep 0.25
+  start=$(screenshot)
+  "$python" "$here/find_craft.py" craft "$start" "$run_dir/vq.pcx" >/dev/null 2>&1 && break
+done
+craft_in "$start"
+x0=$x y0=$y
+((x0 == 10 && y0 == 10)) || fail "the craft starts at $x0, $y0"
+
+step "keypad 6 held moves the craft right"
+hold 1 85
+sleep 0.2
+right=$(screenshot)
+craft_in "$right"
+x1=$x y1=$y
+((x1 >= x0 + 5 && y1 == y0)) || fail "after keypad 6 the craft is at $x1, $y1"
+
+step "the grey down arrow held moves the craft down"
+hold 0.7 Down
+sleep 0.2
+down=$(screenshot)
+craft_in "$down"
+x2=$x y2=$y
+((x2 == x1 && y2 >= y1 + 5)) || fail "after Down the craft is at $x2, $y2"
+
+step "Insert held fires; the shots fly on to the right"
+xdo keydown Insert
+sleep 0.5
+firing=$(screenshot)
+xdo keyup Insert
+sleep 0.2
+flown=$(screenshot)
+craft_in "$firing"
+mapfile -t fired < <(shots_in "$firing" "$x" "$y")
+mapfile -t later < <(shots_in "$flown" "$x" "$y")
+echo "shots while firing: ${fired[*]:-none}; after: ${later[*]:-none}"
+((${#fired[@]} >= 4)) || fail "only ${#fired[@]} shot pixels while Insert was held"
+((${#later[@]} >= 1)) || fail "the shots vanished within 0.2 s"
+# No shot was fired after the release, so the nearest has moved on.
+((later[0] > fired[0])) || fail "the nearest shot stayed at ${later[0]}"
+
+step "Escape held, released and pressed again ends the program with exit code 0"
+hold 0.3 Escape  # held across a frame's test of it
+sleep 0.3
+xdo key Escape
+wait_for_end 10
+((exit_code == 0)) || fail "exit code $exit_code"
+
+echo "PASS"

@@ -1,0 +1,82 @@
+# What the end-to-end scripts share, sourced by them: a work directory
+# cleaned on exit, a virtual X display of its own, the run directory with the
+# game's pictures, bounded xdotool calls and the game's F12 screenshots.
+#
+# The sourcing script sets `here` (its own directory) and `play_dir` (where
+# the pictures are made), and names the game's output "$work/game*.log".
+
+python=/usr/bin/python3  # Debian's, with PIL
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+run_dir="$work/run"
+
+cleanup() {
+  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# E2E_KEEP=DIR keeps the screenshots of a failed run there, for a look.
+fail() {
+  echo "FAIL: $*"
+  echo "--- game's output"
+  cat "$work"/game*.log 2>/dev/null
+  if [[ -n "${E2E_KEEP:-}" ]]; then cp "$run_dir"/escadrille-*.png "$E2E_KEEP"/ 2>/dev/null; fi
+  exit 1
+}
+step() { echo "== $*"; }
+
+# A display of our own, without auto-repeat unless a step asks for it.
+start_display() {
+  Xvfb -displayfd 4 -noreset -screen 0 1024x768x24 -nolisten tcp 4>"$work/xvfb.dpy" \
+    2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
+  [[ -s "$work/xvfb.dpy" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
+  export SDL_VIDEODRIVER=x11
+  # In the sanitizer build a leak changes the exit code; the system
+  # libraries' own lasting allocations are not ours.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
+  xset r off
+}
+
+# The directory the game runs in, with a copy of its pictures.
+make_run_dir() {
+  mkdir -p "$run_dir"
+  compgen -G "$play_dir/*.pcx" >/dev/null || fail "no pictures in '$play_dir'"
+  cp "$play_dir"/*.pcx "$run_dir"/
+}
+
+xdo() { timeout 10 xdotool "$@"; }
+
+shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
+
+# Taps F12 and waits for the next screenshot; prints its path.
+screenshot() {
+  local before
+  before=$(shots)
+  xdo key F12
+  for _ in $(seq 100); do
+    (($(shots) > before)) && break
+    sleep 0.02
+  done
+  (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
+  printf '%s/escadrille-%04d.png\n' "$run_dir" "$before"
+}
+
+# Waits up to $1 seconds for the game to end; sets exit_code.
+wait_for_end() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$game_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the game did not end within $1 s"
+    sleep 0.05
+  done
+  wait "$game_pid"
+  exit_code=$?
+  game_pid=""
+}

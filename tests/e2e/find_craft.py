@@ -1,0 +1,90 @@
+"""Player 1's craft and shots in the game's F12 screenshots, by palette index.
+
+  find_craft.py craft SHOT SHEET     prints "X Y" of player 1's ship type 1
+                                     picture in SHOT; fails when it is not there
+  find_craft.py shots SHOT X Y       prints the columns of player 1's shots on
+                                     the two rows of the twin gun of a craft at
+                                     X, Y, right of the craft, one per line
+
+Player 1 draws in palette index 40, which no enemy, bonus or explosion uses;
+its craft carries a 15-pixel stripe of it, which finds the candidates
+quickly. SHEET is "vq.pcx", where the picture is cut from.
+"""
+import sys
+
+from PIL import Image
+
+WIDTH, HEIGHT = 320, 200
+PLAYER_COLOUR = 40
+# Ship type 1, player 1, in the sprite atlas.
+SPRITE_X, SPRITE_Y, SPRITE_W, SPRITE_H = 96, 13, 35, 25
+# The twin gun fires at a third and at two thirds of the craft's height.
+GUN_ROWS = (SPRITE_H // 3, 2 * SPRITE_H // 3)
+
+
+def indices(path):
+    image = Image.open(path)
+    if image.mode != "P" or image.size != (WIDTH, HEIGHT):
+        sys.exit(f"{path}: {image.mode} {image.size}, not a 320x200 indexed picture")
+    return image.tobytes()
+
+
+def sprite(sheet):
+    pixels = indices(sheet)
+    return [(dx, dy, pixels[(SPRITE_Y + dy) * WIDTH + SPRITE_X + dx])
+            for dy in range(SPRITE_H) for dx in range(SPRITE_W)
+            if pixels[(SPRITE_Y + dy) * WIDTH + SPRITE_X + dx] != 0]
+
+
+def find_craft(shot, sheet):
+    screen = indices(shot)
+    opaque = sprite(sheet)
+    opaque_set = set(opaque)
+    # Where the stripe starts inside the picture.
+    stripe = next(((dx, dy) for dx, dy, c in opaque if c == PLAYER_COLOUR and
+                   all((dx + k, dy, PLAYER_COLOUR) in opaque_set for k in range(15))), None)
+    if stripe is None:
+        sys.exit(f"{sheet}: player 1's craft has no stripe of colour {PLAYER_COLOUR}")
+    best = (0.0, None)
+    for y in range(HEIGHT):
+        row = screen[y * WIDTH:(y + 1) * WIDTH]
+        start = 0
+        while True:
+            x = row.find(bytes([PLAYER_COLOUR]) * 15, start)
+            if x < 0:
+                break
+            start = x + 1
+            left, top = x - stripe[0], y - stripe[1]
+            if not (0 <= left <= WIDTH - SPRITE_W and 0 <= top <= HEIGHT - SPRITE_H):
+                continue
+            matched = sum(screen[(top + dy) * WIDTH + left + dx] == c for dx, dy, c in opaque)
+            score = matched / len(opaque_set)
+            if score > best[0]:
+                best = (score, (left, top))
+    score, where = best
+    # Shots, enemies and explosions may cover a little of it.
+    if where is None or score < 0.85:
+        sys.exit(f"{shot}: player 1's craft is not there (best match {score:.2f})")
+    print(*where)
+
+
+def shots(shot, x, y):
+    screen = indices(shot)
+    columns = sorted({column for row in GUN_ROWS for column in range(x + SPRITE_W, WIDTH)
+                      if screen[(y + row) * WIDTH + column] == PLAYER_COLOUR})
+    for column in columns:
+        print(column)
+
+
+def main():
+    command, args = sys.argv[1], sys.argv[2:]
+    if command == "craft":
+        find_craft(*args)
+    elif command == "shots":
+        shots(args[0], int(args[1]), int(args[2]))
+    else:
+        sys.exit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+#include "headless_game.h"
+
+#include <cstring>
+
+#include "game/game_state.h"
+#include "platform/headless/headless.h"
+#include "shell/shell.h"
+#include "video/frame_buffers.h"
+#include "video/pcx.h"
+
+namespace escadrille {
+
+namespace {
+
+constexpr std::uint8_t kPlayerColours[4] = {40, 50, 60, 30};
+constexpr KeyAction kFlightKeys[5] = {KeyAction::up, KeyAction::down, KeyAction::left,
+                                      KeyAction::right, KeyAction::fire};
+
+}  // namespace
+
+std::uint8_t MakeCodeOf(KeyAction action, std::uint8_t player) {
+  for (const KeyBinding& binding : kKeyMap) {
+    if (binding.action == action && binding.player == player) return binding.makeCode;
+  }
+  return 0;
+}
+
+void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t seed) {
+  headless::Reset();
+  keyState = {};
+  game = {};
+  scrollOffset = 0;
+  game.strongMode = switches.strongMode;
+  game.tankerMode = switches.tankerMode;
+  game.biggerMode = switches.biggerMode;
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    PlayerCraft& craft = game.players[player];
+    const Pilot& pilot = lineUp[player - 1U];
+    craft.colour = kPlayerColours[player - 1];
+    craft.name.length = static_cast<std::uint8_t>(pilot.name.size());
+    std::memcpy(craft.name.characters, pilot.name.data(), pilot.name.size());
+    craft.shipType = pilot.shipType;
+  }
+  OpenGraphics();
+  std::memset(BackgroundBuffer(), 0, kBackgroundBytes);
+  LoadPcx("vq.pcx", SpriteSheet());
+  InstallKeyboard();
+  SetRandomState(seed);
+  ResetGame();
+}
+
+void EndHeadlessGame() {
+  RestoreKeyboard();
+  CloseGraphics();
+}
+
+bool AnswerF1() {
+  if (!keyState.f1) return false;
+  ResetGame();
+  while (keyState.f1) Idle();
+  return true;
+}
+
+void PlayPass() {
+  RunFrame();
+  AnswerF1();
+}
+
+RandomHands::RandomHands(std::uint32_t seed, std::uint32_t f1Chance)
+    : generator_(seed), f1Chance_(f1Chance) {}
+
+// The engine's raw output, which the standard fixes, rather than a
+// distribution, whose results differ between libraries.
+bool RandomHands::Chance(std::uint32_t oneIn) { return generator_() % oneIn == 0; }
+
+void RandomHands::Schedule(std::uint32_t atMs) {
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    for (std::size_t key = 0; key < 5; ++key) {
+      bool& held = held_[player - 1U][key];
+      const bool fire = kFlightKeys[key] == KeyAction::fire;
+      // Fire is held most of the time, so the shot slots run full; a
+      // direction is held for a few frames at a time.
+      const bool change = held ? Chance(fire ? 20 : 6) : Chance(fire ? 3 : 12);
+      if (!change) continue;
+      held = !held;
+      const std::uint8_t make = MakeCodeOf(kFlightKeys[key], player);
+      if (held) {
+        headless::SchedulePress(atMs, make);
+      } else {
+        headless::ScheduleRelease(atMs, make);
+      }
+    }
+  }
+  // F1 held across the frame's closing test, then let go, as a player taps it.
+  if (f1Chance_ != 0 && Chance(f1Chance_)) headless::ScheduleTap(atMs, kF1Make, 45);
+}
+
+}  // namespace escadrille
