@@ -155,6 +155,73 @@ TEST(FontData, GlyphsAreWellFormedAndTellTheCharactersApart) {
   }
 }
 
+// The font as the players see it, written out row by row apart from the
+// game's own table, so that a single wrong pixel there shows: the character,
+// then rows 1 to 5 from the top.
+struct ExpectedGlyph {
+  std::string_view character;
+  std::string_view rows;
+};
+// clang-format off
+constexpr ExpectedGlyph kExpectedFont[] = {
+    {"", "..... ..... ..... ..... ....."},
+    {"A", "##### #...# ##### #...# #...#"},
+    {"B", "####. #...# ##### #...# ####."},
+    {"C", ".###. #...# #.... #...# .###."},
+    {"D", "####. #...# #...# #...# ####."},
+    {"E", "##### #.... ###.. #.... #####"},
+    {"F", "##### #.... ###.. #.... #...."},
+    {"G", ".#### #.... #..## #...# .###."},
+    {"H", "#...# #...# ##### #...# #...#"},
+    {"I", ".###. ..#.. ..#.. ..#.. .###."},
+    {"J", "##### ..#.. ..#.. ..#.. ###.."},
+    {"K", "#..## #.#.. ##... #.#.. #..##"},
+    {"L", "#.... #.... #.... #.... #####"},
+    {"M", "#...# ##.## #.#.# #...# #...#"},
+    {"N", "#...# ##..# #.#.# #..## #...#"},
+    {"O", ".###. #...# #...# #...# .###."},
+    {"P", "####. #...# ####. #.... #...."},
+    {"Q", ".###. #...# #...# .###. ....#"},
+    {"R", "####. #...# ####. #..#. #...#"},
+    {"S", ".#### #.... .###. ....# ####."},
+    {"T", "##### ..#.. ..#.. ..#.. ..#.."},
+    {"U", "#...# #...# #...# #...# .###."},
+    {"V", "#...# #...# #...# .#.#. ..#.."},
+    {"W", "#...# #...# #...# #.#.# .#.#."},
+    {"X", "#...# .#.#. ..#.. .#.#. #...#"},
+    {"Y", "#...# #...# .###. ..#.. ..#.."},
+    {"Z", "##### ...#. ..#.. .#... #####"},
+    {"0", ".###. ##..# #.#.# #..## .###."},
+    {"1", "..#.. .##.. ..#.. ..#.. .###."},
+    {"2", ".###. #...# ..##. .#... #####"},
+    {"3", "##### ...#. ..##. #...# .###."},
+    {"4", "...#. ..##. .#.#. ##### ...#."},
+    {"5", "##### #.... ####. ....# ####."},
+    {"6", ".#### #.... ####. #...# .###."},
+    {"7", "##### ...#. .###. .#... #...."},
+    {"8", ".###. #...# .###. #...# .###."},
+    {"9", ".###. #...# .#### ....# ####."},
+    {".", "..... ..... ..... ..... .#..."},
+    {",", "..... ..... ..... ..#.. .#..."},
+    {"!", "..#.. ..#.. ..#.. ..... ..#.."},
+    {"?", ".###. #...# ..##. ..... ..#.."},
+    {":", "..... ..#.. ..... ..... ..#.."},
+    {"/", "....# ...#. ..#.. .#... #...."},
+};
+// clang-format on
+
+TEST(FontData, EveryGlyphHasTheRowsThePlayersKnow) {
+  ASSERT_EQ(std::size(kExpectedFont), FontGlyphs.size());
+  for (std::size_t g = 0; g < FontGlyphs.size(); ++g) {
+    const ExpectedGlyph& expected = kExpectedFont[g];
+    EXPECT_EQ(expected.character, g == 0 ? "" : FontChars.substr(g - 1, 1)) << "glyph " << g;
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(FontGlyphs[g][k], expected.rows.substr(6 * k, 5))
+          << "glyph " << g << " ('" << expected.character << "') row " << k + 1;
+    }
+  }
+}
+
 // Draws the font for a person to look at: the line DrawText makes, and every
 // glyph enlarged five times with its index.
 TEST_F(FontTest, SheetForTheEye) {

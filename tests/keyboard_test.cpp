@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "input/keyboard.h"
@@ -132,6 +133,7 @@ TEST_F(KeyboardTest, BeforeTheHookKeysFillTheSystemBufferAndLeaveTheFlags) {
     std::vector<std::uint8_t> bytes;
     const char* typed;
     std::vector<std::uint8_t> buffered;
+    bool numLock = false;
   };
   const Case cases[] = {
       {{0x1E, 0x9E}, "a", {'a'}},               // characters come from the layout
@@ -145,13 +147,39 @@ TEST_F(KeyboardTest, BeforeTheHookKeysFillTheSystemBufferAndLeaveTheFlags) {
       {{0x3B, 0xBB}, "", {0, 59}},              // F1
       {{0x2A, 0x1E, 0x9E, 0xAA}, "A", {'A'}},   // Shift + A
       {{0x10, 0x90}, "\x82", {0x82}},           // a character of the upper half
+      // The grey arrows move whatever Num Lock says (the setup screen's Up
+      // and Down), also behind the fake shift some keyboards send with it on.
+      {{0xE0, 0x48, 0xE0, 0xC8}, "", {0, 72}, true},
+      {{0xE0, 0x50, 0xE0, 0xD0}, "", {0, 80}, true},
+      {{0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA}, "", {0, 72}, true},
+      {{0x48, 0xC8}, "8", {'8'}, true},  // keypad 8 with Num Lock on: only the digit
   };
   for (const Case& c : cases) {
+    headless::SetNumLock(c.numLock);
     for (std::uint8_t byte : c.bytes) headless::ScheduleKeyByte(headless::Now(), byte);
     headless::ScheduleTyping(headless::Now(), c.typed);
     Idle();
     EXPECT_EQ(DrainKeyBuffer(), c.buffered);
     EXPECT_EQ(FlagsSet(), 0);
+  }
+}
+
+// Far more keys than the buffer holds at once go through it one by one, so
+// both ends of the buffer pass its wrap several times; the extended keys'
+// two bytes straddle it.
+TEST_F(KeyboardTest, TheSystemBufferReadsOnPastItsWrap) {
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const auto character = static_cast<std::uint8_t>('a' + i % 26);
+    headless::ScheduleTyping(headless::Now(), std::string(1, static_cast<char>(character)));
+    Idle();
+    ASSERT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadKey(), character);
+    EXPECT_FALSE(KeyWaiting());
+    if (i % 3 == 0) {
+      Send({0xE0, 0x50, 0xE0, 0xD0});
+      EXPECT_EQ(DrainKeyBuffer(), (std::vector<std::uint8_t>{0, 80}));
+    }
   }
 }
 

@@ -191,6 +191,21 @@ TEST_F(SdlKeyDeliveryTest, PlayersKeysSetAndClearTheGamesFlags) {
   EXPECT_EQ(keyState.fire[4], 0);
 }
 
+// Before the game's handler, the grey arrows of the desktop reach the system
+// key buffer as extended keys with Num Lock on, as the setup screen needs; the
+// keypad then types digits, which arrive as text.
+TEST_F(SdlKeyDeliveryTest, GreyArrowsMoveWithNumLockOn) {
+  SetKeyboardVector(nullptr);
+  headless::SetNumLock(true);
+  for (SDL_Scancode scancode : {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_8}) {
+    PressKey(scancode);
+    ReleaseKey(scancode);
+  }
+  std::vector<std::uint8_t> buffered;
+  while (KeyWaiting()) buffered.push_back(ReadKey());
+  EXPECT_EQ(buffered, (std::vector<std::uint8_t>{0, 72, 0, 80}));
+}
+
 struct TextCase {
   std::string utf8;
   std::vector<std::uint8_t> characters;

@@ -8,10 +8,12 @@ namespace escadrille {
 
 // Both ends included, so the hit area is one pixel wider and taller than the
 // picture.
+// Evaluated whole, without early exits: shots miss far more often than they
+// hit, and the branches of a chain of tests would be mispredicted.
 template <typename Target>
 bool ShotHits(const Shot& shot, const Target& target) {
-  return target.x <= shot.x && shot.x <= target.x + target.width && target.y <= shot.y &&
-         shot.y <= target.y + target.height;
+  return (target.x <= shot.x) & (shot.x <= target.x + target.width) & (target.y <= shot.y) &
+         (shot.y <= target.y + target.height);
 }
 
 // Strict: rectangles that only touch do not collide.

@@ -18,7 +18,8 @@ void HitEnemies(Shot& shot, std::uint8_t credited) {
   // A hit does not stop the loop: one shot can hit several enemies.
   for (std::uint8_t slot = 1; slot <= game.enemies.size(); ++slot) {
     Enemy& enemy = game.enemies[slot];
-    if (!enemy.active || enemy.kind >= kFirstBonusKind || !ShotHits(shot, enemy)) continue;
+    const bool isEnemy = (enemy.active != 0) & (enemy.kind < kFirstBonusKind);
+    if (!(isEnemy & ShotHits(shot, enemy))) continue;
     shot.active = 0;
     --enemy.hitPoints;
     if (enemy.hitPoints == 0) DestroyEnemy(slot, credited);
@@ -30,7 +31,8 @@ void HitEnemies(Shot& shot, std::uint8_t credited) {
 void AdvanceShot(Shot& shot, std::uint8_t colour) {
   shot.velocity += shot.velocity <= 0 ? -kVelocityStep : kVelocityStep;
   // Always an integer plus a multiple of 0.2, so rounding never meets a half.
-  shot.x = static_cast<std::int16_t>(shot.x + std::lround(shot.velocity));
+  const double half = shot.velocity < 0 ? -0.5 : 0.5;
+  shot.x = static_cast<std::int16_t>(shot.x + static_cast<int>(shot.velocity + half));
   if (shot.x < 0 || shot.x >= kScreenWidth) {
     shot.active = 0;
     return;

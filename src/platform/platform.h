@@ -76,7 +76,10 @@ std::uint8_t ReadKey();  // waits (sleeping) while the buffer is empty
 
 // The Escape test made before the game's handler is installed: true exactly
 // while the last key event seen is the press of Escape. Lets pending key
-// events arrive first; consumes nothing.
+// events arrive first; consumes nothing. On the desktop a Screen that has
+// changed since it was last shown is shown first, at the next display
+// refresh: the flame splash, which tests Escape after every pass, burns at
+// one pass a refresh.
 bool EscapeTest();
 
 // ---- Time -------------------------------------------------------------------

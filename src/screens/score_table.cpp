@@ -194,25 +194,6 @@ constexpr std::uint8_t kNameX = 26, kScoreX = 80, kDateX = 140, kShipTypeX = 230
 constexpr int kCellWidth = 6;  // DrawText's character i fills x + 6i + 1 .. x + 6i + 5
 constexpr int kGlyphWidth = 5;
 
-// A line of at most "LE " and 255 characters, built without the heap.
-struct Line {
-  char characters[3 + 255];
-  std::size_t length;
-
-  Line& Append(std::string_view text) {
-    const std::size_t count = std::min(text.size(), sizeof characters - length);
-    std::memcpy(characters + length, text.data(), count);
-    length += count;
-    return *this;
-  }
-  std::string_view View() const { return {characters, length}; }
-  Line& AppendNumber(unsigned value) {
-    char digits[8];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return Append({digits, static_cast<std::size_t>(end - digits)});
-  }
-};
-
 // A name or a date from the file may hold 255 characters: the characters
 // whose cells would reach past the right edge of the screen are left out.
 void DrawCut(std::uint8_t x, std::uint8_t y, std::string_view text) {
@@ -243,9 +224,9 @@ void DrawScoreTable() {
     const ScoreEntry& entry = scoreTable[rank];
     const auto y = static_cast<std::uint8_t>(50 + 10 * rank);
     DrawCut(kNameX, y, entry.name.View());
-    DrawCut(kScoreX, y, Line{}.Append(" : ").AppendNumber(entry.score).View());
-    DrawCut(kDateX, y, Line{}.Append("LE ").Append(entry.date.View()).View());
-    DrawCut(kShipTypeX, y, Line{}.Append("SUR RED ").AppendNumber(entry.shipType).View());
+    DrawCut(kScoreX, y, TextLine{}.Append(" : ").AppendNumber(entry.score).View());
+    DrawCut(kDateX, y, TextLine{}.Append("LE ").Append(entry.date.View()).View());
+    DrawCut(kShipTypeX, y, TextLine{}.Append("SUR RED ").AppendNumber(entry.shipType).View());
   }
 }
 

@@ -24,6 +24,20 @@ void StepPulse();
 // starfield, sprite sheet, setup screen, keyboard handler, random seed.
 void IntroSequence(std::span<const char* const> arguments);
 
+// The command-line switches: each argument compared whole and case-sensitively
+// with "/strong", "/tanker", "/bigger" and their capitals; others are ignored.
+void ReadSwitches(std::span<const char* const> arguments);
+
+// The splash picture with its flames, pass after pass until Escape.
+void FireSplash();
+// One burning pass over one region of the Screen: each pixel heats or cools
+// by its four neighbours and moves up a row, and the bottom row is seeded.
+void FlameStep(std::uint16_t xFirst, std::uint16_t xLast, std::uint16_t yTop,
+               std::uint16_t yBottom);
+// The seed of column x of a region's bottom row, a = xFirst, b = xLast - 1:
+// 80..84 in the middle, falling linearly towards the edges.
+std::uint8_t FlameSeed(std::uint16_t a, std::uint16_t b, std::uint16_t x);
+
 // Names and ship types, over the scrolling starfield, until Escape.
 void SetupScreen();
 

@@ -15,6 +15,16 @@ namespace {
   return x >= 0 && y >= 0 && x + width <= kScreenWidth && y + height <= kScreenHeight;
 }
 
+// One row, colour 0 left out. Written as a select over every byte rather than
+// a skipped store, over buffers that never overlap, so that the compiler
+// copies many pixels at a time.
+void CopyRowTransparent(const std::uint8_t* __restrict from, std::uint8_t* __restrict to,
+                        std::size_t width) {
+  for (std::size_t column = 0; column < width; ++column) {
+    to[column] = from[column] != 0 ? from[column] : to[column];
+  }
+}
+
 constexpr std::uint16_t kExplosionFrequency = 1000;
 constexpr std::uint16_t kExplosionDuration = 20;
 
@@ -32,11 +42,7 @@ void Blit(std::uint16_t width, std::uint16_t height, const std::uint8_t* source,
     if (mode == BlitMode::opaque) {
       std::memcpy(to, from, width);
     } else {
-      // Written as a select over every byte rather than a skipped store, so
-      // the compiler can do a row many pixels at a time.
-      for (std::uint16_t column = 0; column < width; ++column) {
-        to[column] = from[column] != 0 ? from[column] : to[column];
-      }
+      CopyRowTransparent(from, to, width);
     }
     from += kScreenWidth;
     to += kScreenWidth;

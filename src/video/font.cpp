@@ -1,5 +1,7 @@
 #include "video/font.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 
 #include "video/frame_buffers.h"
@@ -297,6 +299,19 @@ void DrawText(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_
       }
     }
   }
+}
+
+TextLine& TextLine::Append(std::string_view text) {
+  const std::size_t count = std::min(text.size(), kCapacity - length);
+  std::copy_n(text.data(), count, characters + length);
+  length += count;
+  return *this;
+}
+
+TextLine& TextLine::AppendNumber(std::uint32_t number) {
+  char digits[10];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  return Append({digits, static_cast<std::size_t>(result.ptr - digits)});
 }
 
 }  // namespace escadrille

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,5 +23,19 @@ extern const std::array<Glyph, FontChars.size() + 1> FontGlyphs;
 // (from 1) has its glyph column j at x + 6i + j and glyph row k at y + k.
 // Characters outside the font leave their cell empty. Unclipped.
 void DrawText(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t colour);
+
+// A line of screen text put together without the heap, such as a name, " : "
+// and a score. Longer than any row can show (52 characters from x = 0):
+// whatever would go beyond its capacity is cut.
+struct TextLine {
+  static constexpr std::size_t kCapacity = 53;
+  char characters[kCapacity];
+  std::size_t length;
+
+  TextLine& Append(std::string_view text);
+  // In decimal, without leading zeros or blanks.
+  TextLine& AppendNumber(std::uint32_t number);
+  std::string_view View() const { return {characters, length}; }
+};
 
 }  // namespace escadrille

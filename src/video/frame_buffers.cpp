@@ -38,11 +38,6 @@ void CloseGraphics() {
   SetTextMode();
 }
 
-void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
-  assert(x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight);
-  frameBuffers.backBuffer[kScreenWidth * y + x] = colour;
-}
-
 void CopyScrolled(const std::uint8_t* source, PixelBuffer destination, std::uint16_t offset) {
   assert(source != destination);
   std::memcpy(destination, source + offset, kBufferBytes);

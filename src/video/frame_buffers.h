@@ -3,6 +3,7 @@
 // the background scrolls), clearing, and presenting the composed frame.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,7 +40,11 @@ void OpenGraphics();
 void CloseGraphics();
 
 // Writes the BackBuffer only, unclipped: callers keep 0 <= x <= 319, 0 <= y <= 199.
-void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
+// Inline: every shot of every frame is one call.
+inline void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
+  assert(x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight);
+  frameBuffers.backBuffer[kScreenWidth * y + x] = colour;
+}
 // Copies 64000 bytes starting offset bytes into source to the start of destination.
 void CopyScrolled(const std::uint8_t* source, PixelBuffer destination, std::uint16_t offset);
 // Sets the first 64000 bytes to colour 0.

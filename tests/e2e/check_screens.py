@@ -3,11 +3,15 @@
   check_screens.py format SHOT...          each is a 320x200 8-bit indexed PNG, 256-colour PLTE
   check_screens.py differ A B              A and B hold different pictures
   check_screens.py same A B                A and B hold the same picture
+  check_screens.py ink SHOT INDEX X Y W H COUNT
+      the rectangle holds exactly COUNT pixels of palette index INDEX, or at
+      least one when COUNT is "some"
   check_screens.py window SHOT GRAB X Y W H
       GRAB (a capture of the display) shows SHOT, scaled into the window's
       client area at X,Y of size WxH with its shape kept, in SHOT's colours.
       The game may have moved on by a few frames between the two, so the
-      background is allowed to have scrolled by up to a few dozen pixels.
+      background is allowed to have scrolled by up to a few dozen pixels,
+      with the texts over it standing still.
 """
 import struct
 import sys
@@ -78,6 +82,8 @@ def check_window(shot, grab, x, y, w, h):
     background = colours[0]
     window_lit = {i for i, colour in enumerate(window) if colour != background}
     screen_lit = [j for j, index in enumerate(screen) if colours[index] != background]
+    # Texts drawn over the background (the head-up display) stand still
+    # while it scrolls: a pixel matches scrolled or in place.
     best = (0.0, None, 0)
     for shift in range(-8, 48):
         candidates = window_lit | {j - shift for j in screen_lit}
@@ -87,7 +93,7 @@ def check_window(shot, grab, x, y, w, h):
             if not (0 <= i < len(window) and 0 <= j < len(screen)):
                 continue
             lit += 1
-            matched += window[i] == colours[screen[j]]
+            matched += window[i] in (colours[screen[j]], colours[screen[i]])
         if lit and matched / lit > best[0]:
             best = (matched / lit, shift, lit)
     score, shift, lit = best
@@ -107,6 +113,14 @@ def main():
     elif command == "same":
         if indices(args[0]) != indices(args[1]):
             sys.exit(f"{args[0]} and {args[1]} differ")
+    elif command == "ink":
+        index, x, y, w, h = map(int, args[1:6])
+        screen = indices(args[0])
+        count = sum(screen[row * WIDTH + column] == index
+                    for row in range(y, y + h) for column in range(x, x + w))
+        wanted = args[6]
+        if (wanted == "some" and count == 0) or (wanted != "some" and count != int(wanted)):
+            sys.exit(f"ink: {count} pixels of colour {index} at {x},{y} {w}x{h}, not {wanted}")
     elif command == "window":
         check_window(args[0], args[1], *map(int, args[2:6]))
     else:

@@ -40,10 +40,16 @@ craft_in() {
 # Columns of player 1's shots on its gun rows, right of the craft at X Y.
 shots_in() { "$python" "$here/find_craft.py" shots "$1" "$2" "$3"; }
 
-# Whatever stands between the start of the program and the first game. The
-# setup screen will take a name typed here and Escape, e.g.:
-#   xdo type --delay 50 "UN"; xdo key Escape
-through_to_the_game() { :; }
+# Escape held through the flame splash puts the whole title up at once; after
+# its two-second hold, player 1 types a name in the setup screen and Escape,
+# held across one of its frames, starts the game.
+through_to_the_game() {
+  hold 0.3 Escape
+  sleep 2.5
+  xdo type --delay 50 "un"
+  sleep 0.2
+  hold 0.3 Escape
+}
 
 # ---- the game -----------------------------------------------------------------
 step "the game starts with player 1's craft at 10, 10"

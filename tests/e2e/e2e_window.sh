@@ -29,27 +29,78 @@ from PIL import ImageGrab
 ImageGrab.grab(xdisplay='$DISPLAY').save('$work/grab.png')" || fail "cannot capture the display"
 }
 
-# ---- the frame loop, the screenshot key, Escape -----------------------------
-step "the window shows the scrolling starfield"
+# Holds Escape through the splash, waits out the title, and leaves the setup
+# screen with Escape: the game starts.
+through_intro() {
+  xdo keydown Escape
+  sleep 0.3
+  xdo keyup Escape
+  sleep 2.5
+  xdo keydown Escape
+  sleep 0.3
+  xdo keyup Escape
+  sleep 0.3
+}
+
+# ---- the intro ----------------------------------------------------------------
+step "the flame splash burns until Escape"
 start_game
-sleep 1
-first=$(screenshot)
 sleep 0.5
-second=$(screenshot)
-check format "$first" "$second"
-check differ "$first" "$second"
-# Craft and enemies move apart from the background between a screenshot and
-# a capture of the display; while F1 is held the picture stands still.
-xdo keydown F1
+splash_a=$(screenshot)
 sleep 0.3
-still=$(screenshot)
-grab_window
-xdo keyup F1
-check window "$still" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+splash_b=$(screenshot)
+check format "$splash_a"
+check differ "$splash_a" "$splash_b"
 
 step "on a display without a GPU (Xvfb: no DRI) the game loads no GL driver"
 gl_libraries=$(awk '$6 ~ /\/lib(GL|EGL)[^\/]*\.so|_dri\.so/ { print $6 }' "/proc/$game_pid/maps" | sort -u)
 [[ -z "$gl_libraries" ]] || fail "GL loaded: ${gl_libraries//$'\n'/ }"
+
+step "Escape held through the splash: once it is up, the whole title stands still"
+xdo keydown Escape
+sleep 0.3
+xdo keyup Escape
+sleep 0.4
+title_a=$(screenshot)
+sleep 0.5
+title_b=$(screenshot)
+check differ "$splash_b" "$title_a"
+check same "$title_a" "$title_b"
+
+step "the setup screen takes two names from the keyboard"
+sleep 1.5  # the rest of the hold
+xdo type --delay 60 anne
+xdo key Down
+xdo type --delay 60 bob
+sleep 0.5
+setup=$(screenshot)
+# After "NOM DU JOUEUR p : " (18 cells from x = 60), in the players' colours
+# 40 and 50; player 3 has no name.
+check ink "$setup" 40 174 41 48 5 some
+check ink "$setup" 50 174 81 48 5 some
+check ink "$setup" 60 174 121 48 5 0
+
+step "Escape leaves the setup screen: the names stand in the corners"
+xdo keydown Escape
+sleep 0.3
+xdo keyup Escape
+sleep 1
+
+# ---- the frame loop, the screenshot key, Escape -----------------------------
+step "the window shows the game; F1 held freezes it"
+first=$(screenshot)
+check ink "$first" 40 0 0 60 6 some
+check ink "$first" 50 260 0 60 6 some
+sleep 0.5
+# Enemies move on their own: the window is compared with a frozen frame.
+xdo keydown F1
+sleep 0.3
+second=$(screenshot)
+grab_window
+xdo keyup F1
+check format "$first" "$second"
+check differ "$first" "$second"
+check window "$second" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
 step "F12 held with auto-repeat makes one screenshot"
 before=$(shots)
@@ -97,14 +148,14 @@ wait_for_end 10
   fail "the window is still open"
 
 # ---- the other ways out --------------------------------------------------------
-step "the close button ends the program with exit code 0"
+step "the close button during the splash ends the program with exit code 0"
 start_game
 sleep 0.5
 timeout 10 "$python" "$here/close_window.py" "$window" || fail "cannot press the close button"
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code after the close button"
 
-step "SIGTERM ends the program with exit code 143"
+step "SIGTERM during the splash ends the program with exit code 143"
 start_game
 sleep 0.5
 kill -TERM "$game_pid"
@@ -113,7 +164,7 @@ wait_for_end 10
 
 step "SIGINT in the closing screen ends the program with exit code 130"
 start_game
-sleep 0.5
+through_intro
 xdo keydown Escape
 sleep 0.3
 xdo keyup Escape

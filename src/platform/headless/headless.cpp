@@ -94,6 +94,8 @@ void ScriptRandom(std::initializer_list<std::uint16_t> values) {
   machine::state.scriptedRandom.assign(values);
 }
 
+void SetNumLock(bool on) { machine::state.numLock = on; }
+
 void SetHeapLimit(std::size_t bytes) { machine::state.heapLimit = bytes; }
 void SetDate(Date date) { virtualMachine.date = date; }
 void SetTimeOfDay(std::uint32_t hundredths) { virtualMachine.timeOfDay = hundredths; }

@@ -30,6 +30,10 @@ void ScheduleTap(std::uint32_t atMs, std::uint8_t makeCode, std::uint32_t heldMs
 // Characters typed through the desktop's layout (system key buffer only).
 void ScheduleTyping(std::uint32_t atMs, std::string_view text);
 
+// The Num Lock state the system's handler sees: with it on, the keypad types
+// digits, while the grey arrows still move.
+void SetNumLock(bool on);
+
 // Values that Random gives next (each taken modulo its n), in place of any
 // still waiting; after them the generator again.
 void ScriptRandom(std::initializer_list<std::uint16_t> values);

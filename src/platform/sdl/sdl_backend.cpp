@@ -193,15 +193,19 @@ void Present() {
   SDL_RenderPresent(desktop.renderer);
 }
 
+// Something on the Screen or in the colour table that the window does not show yet.
+bool NewPicture() {
+  return desktop.presentPending || !desktop.lookupValid ||
+         desktop.lookupDacVersion != machine::state.dacVersion ||
+         std::memcmp(desktop.shown, machine::state.screen, kScreenBytes) != 0;
+}
+
 // At most once a display refresh, and only when there is something new.
 void PresentIfDue() {
   if (desktop.window == nullptr) return;
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now - desktop.lastPresent < desktop.presentPeriod) return;
-  const bool changed = desktop.presentPending || !desktop.lookupValid ||
-                       desktop.lookupDacVersion != machine::state.dacVersion ||
-                       std::memcmp(desktop.shown, machine::state.screen, kScreenBytes) != 0;
-  if (!changed) return;
+  if (!NewPicture()) return;
   Present();
   desktop.lastPresent = now;
   desktop.presentPending = false;
@@ -341,8 +345,18 @@ void Idle() {
   sdl::PresentIfDue();
 }
 
+// The flame splash draws straight onto the Screen and tests Escape after each
+// pass, with no wait of its own: here a new picture waits for the next display
+// refresh and is shown, so the flames rise one row a refresh instead of
+// thousands of passes between two pictures. The slide-in and the setup screen
+// test Escape after their frame's wait, when the window shows it already, and
+// pass at once.
 bool EscapeTest() {
   machine::Pump();
+  while (desktop.window != nullptr && sdl::NewPicture()) {
+    sdl::Sleep(sdl::kLongestSleepMs);  // cut to the moment the present is due
+    machine::Pump();
+  }
   return machine::state.dataPort == 1;
 }
 
