@@ -1,5 +1,6 @@
 #include "platform/sdl/present.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace escadrille::sdl {
@@ -20,6 +21,64 @@ void ConvertRow(const std::uint8_t* indices, const ColourLookup& lookup, std::ui
   }
 }
 
+Viewport Centred(int drawableWidth, int drawableHeight, int width, int height) {
+  return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+}
+
+// weight / 256 of b over a, red and blue in one multiply, green in another.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t redBlue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8);
+  const std::uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8);
+  return (redBlue & 0xFF00FFu) | (green & 0x00FF00u);
+}
+
+// Scratch for the processor's sharp scaling: the two axes' samples, and the
+// last two Screen rows scaled across (each Screen row is scaled across once,
+// however many window rows show it).
+struct SharpScratch {
+  AxisSample columns[kMaxSharpSize];
+  AxisSample rows[kMaxSharpSize];
+  std::uint32_t scaledRows[2][kMaxSharpSize];
+  int scaledSource[2];
+};
+SharpScratch scratch;
+
+void ScaleRowAcross(const std::uint8_t* indices, const ColourLookup& lookup,
+                    const AxisSample* columns, int width, std::uint32_t* out) {
+  std::uint32_t colours[kScreenWidth];
+  ConvertRow(indices, lookup, colours);
+  for (int x = 0; x < width; ++x) {
+    const AxisSample column = columns[x];
+    out[x] = column.weight == 0
+                 ? colours[column.source]
+                 : Blend(colours[column.source], colours[column.source + 1], column.weight);
+  }
+}
+
+const std::uint32_t* ScaledRow(const std::uint8_t* screen, const ColourLookup& lookup, int width,
+                               int source) {
+  const int slot = source & 1;  // rows s and s + 1 never share a slot
+  if (scratch.scaledSource[slot] != source) {
+    ScaleRowAcross(screen + source * kScreenWidth, lookup, scratch.columns, width,
+                   scratch.scaledRows[slot]);
+    scratch.scaledSource[slot] = source;
+  }
+  return scratch.scaledRows[slot];
+}
+
+// Pictures too large for the scratch rows: nearest neighbour, each window
+// pixel written once.
+void ScaleNearest(const std::uint8_t* screen, const ColourLookup& lookup, std::uint8_t* row,
+                  std::size_t pitch, Viewport picture) {
+  std::uint32_t colours[kScreenWidth];
+  for (int y = 0; y < picture.height; ++y, row += pitch) {
+    ConvertRow(screen + y * kScreenHeight / picture.height * kScreenWidth, lookup, colours);
+    auto* out = reinterpret_cast<std::uint32_t*>(row);
+    for (int x = 0; x < picture.width; ++x) out[x] = colours[x * kScreenWidth / picture.width];
+  }
+}
+
 }  // namespace
 
 void BuildColourLookup(const DacColour (&dac)[256], ColourLookup& lookup) {
@@ -36,47 +95,93 @@ void ConvertScreen(const std::uint8_t* screen, const ColourLookup& lookup, void*
   }
 }
 
-Viewport FitScreen(int windowWidth, int windowHeight) {
-  // Compared as cross products, so that no rounding picks the wrong side.
-  int width = windowWidth, height = windowHeight;
-  if (windowWidth * kScreenHeight > windowHeight * kScreenWidth) {
-    width = windowHeight * kScreenWidth / kScreenHeight;
-  } else {
-    height = windowWidth * kScreenHeight / kScreenWidth;
+Size DefaultWindowSize(Aspect aspect, int scale) {
+  constexpr int kDefaultScale = 3;
+  if (scale <= 0) scale = kDefaultScale;
+  return {kScreenWidth * scale, (aspect == Aspect::fourThree ? 240 : kScreenHeight) * scale};
+}
+
+Viewport FitPicture(int drawableWidth, int drawableHeight, Aspect aspect, bool integerScaling) {
+  const int unitWidth = kScreenWidth;
+  const int unitHeight = aspect == Aspect::fourThree ? 240 : kScreenHeight;
+  if (integerScaling) {
+    const int factor = std::min(drawableWidth / unitWidth, drawableHeight / unitHeight);
+    if (factor >= 1) {
+      return Centred(drawableWidth, drawableHeight, unitWidth * factor, unitHeight * factor);
+    }
   }
-  return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+  // Compared as cross products, so that no rounding picks the wrong side.
+  int width = drawableWidth, height = drawableHeight;
+  if (drawableWidth * unitHeight > drawableHeight * unitWidth) {
+    width = drawableHeight * unitWidth / unitHeight;
+  } else {
+    height = drawableWidth * unitHeight / unitWidth;
+  }
+  return Centred(drawableWidth, drawableHeight, width, height);
+}
+
+Viewport FitScreen(int windowWidth, int windowHeight) {
+  return FitPicture(windowWidth, windowHeight, Aspect::square, false);
+}
+
+Size PrescaleFactors(Viewport picture) {
+  Size factors{std::max(1, (picture.width + kScreenWidth - 1) / kScreenWidth),
+               std::max(1, (picture.height + kScreenHeight - 1) / kScreenHeight)};
+  while (factors.width * factors.height * kScreenWidth * kScreenHeight > kMaxPrescalePixels) {
+    int& larger = factors.width >= factors.height ? factors.width : factors.height;
+    --larger;
+  }
+  return factors;
+}
+
+void SharpAxis(int sourceSize, int destinationSize, AxisSample* samples) {
+  // The texture enlarged by the whole factor `factor` has `texels` pixels on
+  // this axis, at least as many as the window; window pixel d samples it at
+  // (d + 0.5) * texels / destination - 0.5, computed doubled to stay whole.
+  const int factor = std::max(1, (destinationSize + sourceSize - 1) / sourceSize);
+  const std::int64_t texels = std::int64_t{sourceSize} * factor;
+  const std::int64_t twiceDestination = 2 * std::int64_t{destinationSize};
+  for (int d = 0; d < destinationSize; ++d) {
+    const std::int64_t doubled = (2 * d + 1) * texels - destinationSize;
+    const std::int64_t texel = std::max<std::int64_t>(0, doubled) / twiceDestination;
+    const std::int64_t fraction = std::max<std::int64_t>(0, doubled) % twiceDestination;
+    int source = static_cast<int>(texel / factor);
+    int weight = 0;
+    // Only the last texel of a source pixel blends with the next source pixel.
+    if (texel % factor == factor - 1 && fraction != 0 && source + 1 < sourceSize) {
+      weight = static_cast<int>((fraction * 256 + destinationSize) / twiceDestination);
+      if (weight == 256) {
+        ++source;
+        weight = 0;
+      }
+    }
+    samples[d] = {static_cast<std::uint16_t>(source), static_cast<std::uint16_t>(weight)};
+  }
 }
 
 void ScaleScreen(const std::uint8_t* screen, const ColourLookup& lookup, void* pixels,
-                 std::size_t pitch, Viewport viewport) {
-  if (viewport.width <= 0 || viewport.height <= 0) return;
-  std::uint32_t colours[kScreenWidth];
-  auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(viewport.y) * pitch +
-              static_cast<std::size_t>(viewport.x) * sizeof(std::uint32_t);
-  const std::uint8_t* previousRow = nullptr;
-  int previousSource = -1;
-  for (int y = 0; y < viewport.height; ++y, row += pitch) {
-    const int source = y * kScreenHeight / viewport.height;
-    if (source == previousSource) {
-      // A screen row shown several window rows high is scaled only once.
-      std::memcpy(row, previousRow, static_cast<std::size_t>(viewport.width) * sizeof colours[0]);
+                 std::size_t pitch, Viewport picture) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(picture.y) * pitch +
+              static_cast<std::size_t>(picture.x) * sizeof(std::uint32_t);
+  if (picture.width > kMaxSharpSize || picture.height > kMaxSharpSize) {
+    ScaleNearest(screen, lookup, row, pitch, picture);
+    return;
+  }
+  SharpAxis(kScreenWidth, picture.width, scratch.columns);
+  SharpAxis(kScreenHeight, picture.height, scratch.rows);
+  scratch.scaledSource[0] = scratch.scaledSource[1] = -1;
+  const auto rowBytes = static_cast<std::size_t>(picture.width) * sizeof(std::uint32_t);
+  for (int y = 0; y < picture.height; ++y, row += pitch) {
+    const AxisSample sample = scratch.rows[y];
+    const std::uint32_t* upper = ScaledRow(screen, lookup, picture.width, sample.source);
+    if (sample.weight == 0) {
+      std::memcpy(row, upper, rowBytes);
       continue;
     }
-    ConvertRow(screen + source * kScreenWidth, lookup, colours);
+    const std::uint32_t* lower = ScaledRow(screen, lookup, picture.width, sample.source + 1);
     auto* out = reinterpret_cast<std::uint32_t*>(row);
-    // Column x of the window shows screen column x * 320 / width, stepped
-    // without a division per pixel.
-    int column = 0, remainder = 0;
-    for (int x = 0; x < viewport.width; ++x) {
-      out[x] = colours[column];
-      remainder += kScreenWidth;
-      while (remainder >= viewport.width) {
-        remainder -= viewport.width;
-        ++column;
-      }
-    }
-    previousRow = row;
-    previousSource = source;
+    for (int x = 0; x < picture.width; ++x) out[x] = Blend(upper[x], lower[x], sample.weight);
   }
 }
 
