@@ -6,6 +6,8 @@ if(ESCADRILLE_TESTS)
                       LIBRARIES escadrille_platform_sdl_keys escadrille_input)
   escadrille_add_test(sdl_present_test SOURCES sdl_present_test.cpp
                       LIBRARIES escadrille_platform_sdl_present)
+  escadrille_add_test(sdl_tone_test SOURCES sdl_tone_test.cpp
+                      LIBRARIES escadrille_platform_sdl_tone)
 
   add_test(NAME sdl_include_check
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sdl_include_check.sh ${PROJECT_SOURCE_DIR})
