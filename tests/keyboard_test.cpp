@@ -211,5 +211,88 @@ TEST_F(KeyboardTest, RestoreGivesTheKeysBackToTheSystem) {
   EXPECT_EQ(GetKeyboardVector(), nullptr);
 }
 
+// A pad and a key may hold the same flag: it stays set while either holds it.
+TEST_F(KeyboardTest, PadsAndKeysHoldTheSameFlagsTogether) {
+  InstallKeyboard();
+  EXPECT_EQ(GetGamepadVector(), &GamepadInterrupt);
+  struct Case {
+    std::uint8_t makeCode;
+    std::uint8_t* flag;
+    std::uint8_t* padFlag;  // in the pads' table
+    const char* name;
+  };
+  GamepadFlags pads{};
+  const Case cases[] = {
+      {0x48, &keyState.up[1], &pads.up[1], "up 1"},
+      {0x28, &keyState.down[2], &pads.down[2], "down 2"},
+      {0x30, &keyState.left[3], &pads.left[3], "left 3"},
+      {0x20, &keyState.right[4], &pads.right[4], "right 4"},
+      {0x0F, &keyState.fire[4], &pads.fire[4], "fire 4"},
+      {0x3B, &keyState.f1, &pads.f1, "F1"},
+      {0x3C, &keyState.f2, &pads.f2, "F2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pad alone.
+    *c.padFlag = 1;
+    GamepadInterrupt(pads);
+    EXPECT_EQ(*c.flag, 1);
+    EXPECT_EQ(FlagsSet(), 1);
+    // The key as well, then the key let go: the pad still holds it.
+    Send({c.makeCode});
+    Send({static_cast<std::uint8_t>(c.makeCode | 0x80)});
+    EXPECT_EQ(*c.flag, 1);
+    // The key again, then the pad let go: the key still holds it.
+    Send({c.makeCode});
+    *c.padFlag = 0;
+    GamepadInterrupt(pads);
+    EXPECT_EQ(*c.flag, 1);
+    Send({static_cast<std::uint8_t>(c.makeCode | 0x80)});
+    EXPECT_EQ(*c.flag, 0);
+    EXPECT_EQ(FlagsSet(), 0);
+  }
+}
+
+TEST_F(KeyboardTest, APadLeavesTheFlagsItDoesNotChangeToTheKeys) {
+  InstallKeyboard();
+  Send({0x4B});  // left 1 held on the keyboard
+  GamepadFlags pads{};
+  pads.fire[1] = 1;
+  GamepadInterrupt(pads);
+  EXPECT_EQ(keyState.left[1], 1);
+  EXPECT_EQ(keyState.fire[1], 1);
+  // A played-back demo sets the flags itself; pad changes meanwhile only
+  // update what the pads hold.
+  keysFromDemo = true;
+  keyState.fire[1] = 0;
+  pads.up[2] = 1;
+  GamepadInterrupt(pads);
+  keysFromDemo = false;
+  EXPECT_EQ(keyState.fire[1], 0);
+  EXPECT_EQ(keyState.up[2], 0);
+  EXPECT_EQ(heldKeys.pads.up[2], 1);
+}
+
+TEST_F(KeyboardTest, InstallingForgetsWhatWasHeldAndRestoringStopsThePads) {
+  InstallKeyboard();
+  Send({0x26});  // fire 2
+  GamepadFlags pads{};
+  pads.right[1] = 1;
+  GamepadInterrupt(pads);
+  RestoreKeyboard();
+  EXPECT_EQ(GetGamepadVector(), nullptr);
+  keyState = {};
+  InstallKeyboard();
+  // Released after the new installation: nothing left over clears or sets a flag.
+  GamepadInterrupt(GamepadFlags{});
+  EXPECT_EQ(FlagsSet(), 0);
+  pads = {};
+  pads.fire[2] = 1;
+  GamepadInterrupt(pads);
+  pads.fire[2] = 0;
+  GamepadInterrupt(pads);
+  EXPECT_EQ(keyState.fire[2], 0);
+}
+
 }  // namespace
 }  // namespace escadrille

@@ -3,6 +3,7 @@
 namespace escadrille {
 
 KeyState keyState;
+HeldKeys heldKeys;
 
 namespace {
 
@@ -22,36 +23,74 @@ constexpr KeyLookup BuildLookup() {
 
 constexpr KeyLookup kLookup = BuildLookup();
 
+std::uint8_t& FlagIn(KeyState& flags, KeyAction action, std::uint8_t player) {
+  switch (action) {
+    case KeyAction::f1: return flags.f1;
+    case KeyAction::f2: return flags.f2;
+    case KeyAction::esc: return flags.esc;
+    case KeyAction::up: return flags.up[player];
+    case KeyAction::left: return flags.left[player];
+    case KeyAction::down: return flags.down[player];
+    case KeyAction::right: return flags.right[player];
+    case KeyAction::fire: return flags.fire[player];
+  }
+  return flags.esc;  // not reached: every action is handled above
+}
+
+// What the pads hold of an action; no pad has an Escape.
+std::uint8_t PadHolds(const GamepadFlags& pads, KeyAction action, std::uint8_t player) {
+  switch (action) {
+    case KeyAction::f1: return pads.f1;
+    case KeyAction::f2: return pads.f2;
+    case KeyAction::esc: return 0;
+    case KeyAction::up: return pads.up[player];
+    case KeyAction::left: return pads.left[player];
+    case KeyAction::down: return pads.down[player];
+    case KeyAction::right: return pads.right[player];
+    case KeyAction::fire: return pads.fire[player];
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::uint8_t& FlagFor(KeyAction action, std::uint8_t player) {
-  switch (action) {
-    case KeyAction::f1: return keyState.f1;
-    case KeyAction::f2: return keyState.f2;
-    case KeyAction::esc: return keyState.esc;
-    case KeyAction::up: return keyState.up[player];
-    case KeyAction::left: return keyState.left[player];
-    case KeyAction::down: return keyState.down[player];
-    case KeyAction::right: return keyState.right[player];
-    case KeyAction::fire: return keyState.fire[player];
-  }
-  return keyState.esc;  // not reached: every action is handled above
+  return FlagIn(keyState, action, player);
 }
 
 void KeyboardInterrupt() {
   const std::uint8_t byte = KeyboardDataPort();
   const KeyBinding* binding = kLookup.byMake[byte & ~kBreakBit];
   if (binding == nullptr) return;
-  FlagFor(binding->action, binding->player) = (byte & kBreakBit) ? 0 : 1;
+  std::uint8_t& key = FlagIn(heldKeys.keys, binding->action, binding->player);
+  key = (byte & kBreakBit) ? 0 : 1;
+  FlagFor(binding->action, binding->player) =
+      key | PadHolds(heldKeys.pads, binding->action, binding->player);
+}
+
+void GamepadInterrupt(const GamepadFlags& held) {
+  for (const KeyBinding& binding : kKeyMap) {
+    const std::uint8_t pad = PadHolds(held, binding.action, binding.player);
+    if (pad == PadHolds(heldKeys.pads, binding.action, binding.player)) continue;
+    // A played-back demo alone sets the flags.
+    if (!keysFromDemo) {
+      FlagFor(binding.action, binding.player) =
+          pad | FlagIn(heldKeys.keys, binding.action, binding.player);
+    }
+  }
+  heldKeys.pads = held;
 }
 
 void InstallKeyboard() {
   savedKeyboardVector = GetKeyboardVector();
+  heldKeys = {};
   SetKeyboardVector(KeyboardInterrupt);
+  SetGamepadVector(GamepadInterrupt);
 }
 
 void RestoreKeyboard() {
   if (GetKeyboardVector() == KeyboardInterrupt) SetKeyboardVector(savedKeyboardVector);
+  if (GetGamepadVector() == GamepadInterrupt) SetGamepadVector(nullptr);
 }
 
 bool keysFromDemo = false;

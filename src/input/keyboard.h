@@ -10,9 +10,10 @@
 namespace escadrille {
 
 // One byte a flag: 1 while the key is held, 0 once it is up. Only the
-// keyboard handler writes them. It runs on the game's own thread, from inside
-// the platform's pumps (Delay, Idle and the other polls), so a wait loop that
-// calls a pump reads each flag afresh.
+// keyboard handler writes them, and the gamepad handler for a flag that a pad
+// holds. Both run on the game's own thread, from inside the platform's pumps
+// (Delay, Idle and the other polls), so a wait loop that calls a pump reads
+// each flag afresh.
 struct KeyState {
   std::uint8_t f1;
   std::uint8_t f2;
@@ -75,14 +76,28 @@ inline constexpr std::uint8_t kBreakBit = 0x80;
 // The flag a key of the map sets.
 std::uint8_t& FlagFor(KeyAction action, std::uint8_t player);
 
+// What the keys and the pads hold, each apart: a flag of KeyState is set
+// while either holds it, so that letting go of a key does not clear what a
+// pad still holds, nor the other way round.
+struct HeldKeys {
+  KeyState keys;
+  GamepadFlags pads;
+};
+extern HeldKeys heldKeys;
+
 // The handler: reads one byte from the keyboard data port and sets or clears
 // the flag of the key it names. Bytes outside the map, E0h prefixes
 // included, change nothing, so grey keys act as their keypad twins.
 void KeyboardInterrupt();
 
-// Puts the handler in place of the system's, keeping the system's for later.
+// The pads' handler: sets or clears the flags whose pad state changed.
+void GamepadInterrupt(const GamepadFlags& held);
+
+// Puts the handler in place of the system's, keeping the system's for later,
+// and starts reading the pads; nothing counts as held at that moment.
 void InstallKeyboard();
-// Gives the keyboard back to the system. Does nothing if not installed.
+// Gives the keyboard back to the system and stops reading the pads. Does
+// nothing if not installed.
 void RestoreKeyboard();
 
 // While a demo is played back, the demo alone sets the flags, once a frame.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,7 @@ void PowerOn() {
   state.systemSawPrefix = false;
   state.numLock = false;
   state.keyBuffer = {};
+  state.gamepadVector = nullptr;
   state.randomSeed = 0;
   state.scriptedRandom.clear();
   state.heapLimit = 0;
@@ -122,6 +124,10 @@ void DeliverKeyByte(std::uint8_t byte) {
   } else {
     SystemKeyboardHandler();
   }
+}
+
+void DeliverGamepads(const GamepadFlags& held) {
+  if (state.gamepadVector != nullptr) state.gamepadVector(held);
 }
 
 void DeliverTypedCharacter(std::uint8_t character) {
@@ -174,9 +180,18 @@ bool SaveScreenPng(const char* path) {
 }
 
 bool SaveNumberedScreenshot() {
+  const char* directory = state.desktop.screenshotDirectory;
+  if (directory != nullptr && *directory != '\0') {
+    // One level only: a mistyped path is not built in full.
+    if (::mkdir(directory, 0755) != 0 && errno != EEXIST) return false;
+  } else {
+    directory = ".";
+  }
   for (int number = 0; number <= 9999; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "escadrille-%04d.png", number);
+    char name[4096];
+    const int length =
+        std::snprintf(name, sizeof name, "%s/escadrille-%04d.png", directory, number);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return false;
     // O_EXCL claims the name, so two screenshots never overwrite each other.
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
@@ -228,6 +243,8 @@ void FreeBlock(std::uint8_t* block) { std::free(block); }
 KeyboardHandler GetKeyboardVector() { return state.keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { state.keyboardVector = handler; }
 std::uint8_t KeyboardDataPort() { return state.dataPort; }
+GamepadHandler GetGamepadVector() { return state.gamepadVector; }
+void SetGamepadVector(GamepadHandler handler) { state.gamepadVector = handler; }
 
 bool KeyWaiting() {
   machine::Pump();

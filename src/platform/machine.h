@@ -34,6 +34,7 @@ struct MachineState {
   bool systemSawPrefix;  // the system handler's memory of an E0h prefix
   bool numLock;          // keypad keys type digits instead of moving
   KeyBuffer keyBuffer;
+  GamepadHandler gamepadVector;  // nullptr: the pads are not read
 
   std::uint32_t randomSeed;
   std::deque<std::uint16_t> scriptedRandom;  // tests: values Random gives before the generator
@@ -57,6 +58,9 @@ void DeliverKeyByte(std::uint8_t byte);
 // buffer while the system's handler is in place, and nothing otherwise.
 void DeliverTypedCharacter(std::uint8_t character);
 
+// What the pads hold, handed to the gamepad vector if one is set.
+void DeliverGamepads(const GamepadFlags& held);
+
 // Backend: delivers the key events due now and shows the Screen if due,
 // without letting time pass.
 void Pump();
@@ -66,8 +70,9 @@ void EnterTextMode();
 
 // Screenshot of the Screen as an 8-bit indexed PNG with the current colours.
 bool SaveScreenPng(const char* path);
-// The next free "escadrille-NNNN.png" in the current directory; false when
-// none could be written.
+// The next free "escadrille-NNNN.png" in the desktop's screenshot directory
+// (made if missing), or else the current directory; false when none could be
+// written.
 bool SaveNumberedScreenshot();
 
 }  // namespace escadrille::machine

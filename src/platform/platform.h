@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/one_based.h"
+
 namespace escadrille {
 
 inline constexpr int kScreenWidth = 320;
@@ -100,6 +102,34 @@ std::uint8_t ReadKey();  // waits (sleeping) while the buffer is empty
 // refresh: the flame splash, which tests Escape after every pass, burns at
 // one pass a refresh.
 bool EscapeTest();
+
+// ---- Gamepads ----------------------------------------------------------------
+//
+// Pads stand in for keys. Each pad connected takes the next free player slot
+// 1..4 and holds that player's flags; Back and Start of any pad hold F1 and
+// F2. What the pads hold goes to the gamepad vector from inside the pumps,
+// each time it changes, as key bytes go to the keyboard vector.
+struct GamepadFlags {
+  std::uint8_t f1;
+  std::uint8_t f2;
+  OneBased<std::uint8_t, 4> up;
+  OneBased<std::uint8_t, 4> left;
+  OneBased<std::uint8_t, 4> down;
+  OneBased<std::uint8_t, 4> right;
+  OneBased<std::uint8_t, 4> fire;
+};
+using GamepadHandler = void (*)(const GamepadFlags& held);
+
+// nullptr: nobody reads the pads.
+GamepadHandler GetGamepadVector();
+void SetGamepadVector(GamepadHandler handler);
+
+// ---- Sound ------------------------------------------------------------------
+
+// The PC speaker: a tone of `frequency` Hz for `milliseconds`, in place of
+// any tone still sounding. Returns at once: the game goes on while it sounds.
+// Silent unless the desktop's sound is on.
+void Beep(std::uint16_t frequency, std::uint16_t milliseconds);
 
 // ---- Time -------------------------------------------------------------------
 

@@ -69,6 +69,7 @@ void DrawExplosion(std::int16_t x, std::int16_t y) {
   SoundCue(kExplosionFrequency, kExplosionDuration);
 }
 
-void SoundCue(std::uint16_t /*frequency*/, std::uint16_t /*duration*/) {}
+// Silent unless the player asked the desktop for sound.
+void SoundCue(std::uint16_t frequency, std::uint16_t duration) { Beep(frequency, duration); }
 
 }  // namespace escadrille

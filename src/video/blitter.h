@@ -21,7 +21,8 @@ void Blit(std::uint16_t width, std::uint16_t height, const std::uint8_t* source,
 // then SoundCue(1000, 20).
 void DrawExplosion(std::int16_t x, std::int16_t y);
 
-// Where the game would beep. Makes no sound and has no effect.
+// Where the game beeps: silent, as the game was made, unless the desktop's
+// sound is on; then the speaker's tone, which never holds the game up.
 void SoundCue(std::uint16_t frequency, std::uint16_t duration);
 
 }  // namespace escadrille

@@ -6,9 +6,10 @@
   check_screens.py ink SHOT INDEX X Y W H COUNT
       the rectangle holds exactly COUNT pixels of palette index INDEX, or at
       least one when COUNT is "some"
-  check_screens.py window SHOT GRAB X Y W H
+  check_screens.py window SHOT GRAB X Y W H [ASPECT]
       GRAB (a capture of the display) shows SHOT, scaled into the window's
-      client area at X,Y of size WxH with its shape kept, in SHOT's colours.
+      client area at X,Y of size WxH at its aspect (4:3, the default, or
+      square), centred, in SHOT's colours.
       The game may have moved on by a few frames between the two, so the
       background is allowed to have scrolled by up to a few dozen pixels,
       with the texts over it standing still.
@@ -56,16 +57,19 @@ def indices(path):
     return Image.open(path).tobytes()
 
 
-def check_window(shot, grab, x, y, w, h):
+def check_window(shot, grab, x, y, w, h, aspect="4:3"):
     image = Image.open(shot)
     palette = image.getpalette()
     screen = image.tobytes()
     colours = [tuple(palette[3 * i:3 * i + 3]) for i in range(256)]
-    # Where the 320x200 picture sits inside the client area: scaled to fit,
-    # centred, the rest black bars.
-    scale = min(w / WIDTH, h / HEIGHT)
-    left = x + (w - WIDTH * scale) / 2
-    top = y + (h - HEIGHT * scale) / 2
+    # Where the 320x200 picture sits inside the client area: scaled to fit at
+    # its aspect (each pixel 1.2 times as tall as wide at 4:3), centred, the
+    # rest black bars.
+    shape_height = 240 if aspect == "4:3" else HEIGHT
+    fit = min(w / WIDTH, h / shape_height)
+    scale_x, scale_y = fit, fit * shape_height / HEIGHT
+    left = x + (w - WIDTH * scale_x) / 2
+    top = y + (h - HEIGHT * scale_y) / 2
     shown = Image.open(grab).convert("RGB").load()
     # The bars beside or above and below the picture are black.
     bars = []
@@ -76,7 +80,7 @@ def check_window(shot, grab, x, y, w, h):
     for point in bars:
         if shown[point] != (0, 0, 0):
             sys.exit(f"window: the bar at {point} is {shown[point]}, not black")
-    window = [shown[int(left + (px + 0.5) * scale), int(top + (py + 0.5) * scale)]
+    window = [shown[int(left + (px + 0.5) * scale_x), int(top + (py + 0.5) * scale_y)]
               for py in range(HEIGHT) for px in range(WIDTH)]
     # Most of the picture is background colour 0; judge by the rest.
     background = colours[0]
@@ -122,7 +126,7 @@ def main():
         if (wanted == "some" and count == 0) or (wanted != "some" and count != int(wanted)):
             sys.exit(f"ink: {count} pixels of colour {index} at {x},{y} {w}x{h}, not {wanted}")
     elif command == "window":
-        check_window(args[0], args[1], *map(int, args[2:6]))
+        check_window(args[0], args[1], *map(int, args[2:6]), *args[6:7])
     else:
         sys.exit(f"unknown check {command}")
 

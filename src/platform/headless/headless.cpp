@@ -24,6 +24,7 @@ struct HeadlessState {
   std::function<void(std::uint32_t)> tickObserver;
   Date date;
   std::uint32_t timeOfDay;
+  BeepLog beeps;
 };
 
 HeadlessState virtualMachine;
@@ -105,6 +106,8 @@ void SetTickObserver(std::function<void(std::uint32_t)> observer) {
   virtualMachine.tickObserver = std::move(observer);
 }
 
+BeepLog Beeps() { return virtualMachine.beeps; }
+
 bool SaveScreenPng(const char* path) { return machine::SaveScreenPng(path); }
 
 }  // namespace headless
@@ -124,6 +127,11 @@ void Idle() { headless::Advance(1); }
 bool EscapeTest() {
   headless::Advance(1);
   return machine::state.dataPort == 1;
+}
+
+// Heard by nobody; noted for the tests.
+void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
+  virtualMachine.beeps = {virtualMachine.beeps.count + 1, frequency, milliseconds};
 }
 
 Date Today() { return virtualMachine.date; }

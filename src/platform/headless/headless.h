@@ -54,6 +54,14 @@ void SetTimeLimit(std::uint32_t ms);
 // Called each time the clock has advanced and the due events are delivered.
 void SetTickObserver(std::function<void(std::uint32_t now)> observer);
 
+// The speaker's cues since Reset: how many, and the last one.
+struct BeepLog {
+  std::uint32_t count;
+  std::uint16_t frequency;
+  std::uint16_t milliseconds;
+};
+BeepLog Beeps();
+
 // The Screen as an 8-bit indexed PNG with the current colours.
 bool SaveScreenPng(const char* path);
 

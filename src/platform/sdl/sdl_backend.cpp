@@ -1,7 +1,10 @@
-// The desktop backend: the Screen in a resizable SDL2 window, the keyboard
-// from SDL's key events, time from the system clock. Everything happens on the
-// game's own thread, at its pump points (Delay, Idle, EscapeTest, KeyWaiting):
-// there key events become key bytes and the Screen is shown if it changed.
+// The desktop backend: the Screen in a resizable SDL2 window at 4:3, the
+// keyboard from SDL's key events, gamepads from SDL's game controllers, the
+// speaker through SDL audio, time from the system clock. Everything happens on
+// the game's own thread, at its pump points (Delay, Idle, EscapeTest,
+// KeyWaiting): there key and pad events become key bytes and pad flags, the
+// Screen is shown if it changed, and time stands still while the window has
+// lost the focus.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,22 +19,40 @@
 #include "platform/machine.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/tone.h"
 
 namespace escadrille {
 namespace sdl {
 namespace {
 
-constexpr int kWindowScale = 3;
 // Every sleep is cut to this, so that key events and signals are seen within
 // a few milliseconds and a wait on a key flag still sleeps nearly all the time.
 constexpr Uint32 kLongestSleepMs = 20;
 constexpr int kFallbackRefreshRate = 60;
+// A stick counts as pushed beyond a quarter of its travel.
+constexpr Sint16 kStickDeadZone = 8000;
+
+// A pad in a player's slot; `controller` nullptr: the slot is free.
+struct Pad {
+  SDL_GameController* controller;
+  SDL_JoystickID id;
+};
+
+// The speaker: the tone that SDL's audio thread plays, guarded by the device's lock.
+struct Speaker {
+  SDL_AudioDeviceID device;  // 0: no sound
+  Tone tone;
+};
 
 struct Desktop {
   bool videoStarted;
   SDL_Window* window;
   SDL_Renderer* renderer;
-  SDL_Texture* texture;
+  SDL_Texture* texture;  // the Screen, 320 x 200
+  // The Screen enlarged by whole factors, which the renderer scales smoothly
+  // to the picture's size; only for sizes that are not whole multiples.
+  SDL_Texture* prescaled;
+  Size prescaledFactors;
   Uint64 presentPeriod;  // performance-counter ticks of one display refresh
   Uint64 lastPresent;
   bool presentPending;  // exposed or resized: show again even if nothing changed
@@ -45,6 +66,18 @@ struct Desktop {
   std::uint32_t lookupDacVersion;
   ColourLookup lookup;
   std::uint8_t shown[kScreenBytes];  // the Screen as last presented
+
+  // Time stands still once the window has lost the focus it had: a window
+  // that never had it (a display without a window manager) runs on.
+  bool hadFocus;
+  bool focusLost;
+  Uint64 stillMs;  // milliseconds stood still so far, left out of every wait
+
+  bool padsStarted;
+  OneBased<Pad, 4> pads;  // player slots 1..4
+  GamepadFlags padsHeld;  // as last handed to the game
+
+  Speaker speaker;
 };
 
 Desktop desktop;
@@ -95,15 +128,21 @@ int RefreshRate() {
   return kFallbackRefreshRate;
 }
 
+void StartPads();
+void OpenSpeaker();
+void ClosePads();
+
 void OpenWindow() {
   if (!desktop.videoStarted) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
     desktop.videoStarted = true;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const DesktopSettings& settings = machine::state.desktop;
+  const Size size = DefaultWindowSize(settings.aspect, settings.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   desktop.window = SDL_CreateWindow("Escadrille", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kScreenWidth * kWindowScale, kScreenHeight * kWindowScale,
-                                    SDL_WINDOW_RESIZABLE);
+                                    size.width, size.height, flags);
   if (desktop.window == nullptr) WindowFailure("no window");
   // A renderer named by the user (SDL_RENDER_DRIVER) is SDL's to pick.
   const bool software =
@@ -115,7 +154,11 @@ void OpenWindow() {
   desktop.lastPresent = 0;
   desktop.presentPending = true;
   desktop.lookupValid = false;
+  desktop.hadFocus = false;
+  desktop.focusLost = false;
   SDL_StartTextInput();
+  StartPads();
+  OpenSpeaker();
 
   // The colour lookup is in RGB888, the window's own format on every X
   // display in 24-bit colour; any other format goes through a renderer.
@@ -132,18 +175,28 @@ void OpenWindow() {
   SDL_RendererInfo info;
   desktop.keepsBars = SDL_GetRendererInfo(desktop.renderer, &info) == 0 &&
                       (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  // Scaled to fit with the 320 x 200 shape kept; the rest is black bars.
-  SDL_RenderSetLogicalSize(desktop.renderer, kScreenWidth, kScreenHeight);
   desktop.texture = SDL_CreateTexture(desktop.renderer, SDL_PIXELFORMAT_RGB888,
                                       SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (desktop.texture == nullptr) WindowFailure("no texture");
+  SDL_SetTextureScaleMode(desktop.texture, SDL_ScaleModeNearest);
+}
+
+void CloseSpeaker() {
+  if (desktop.speaker.device == 0) return;
+  SDL_CloseAudioDevice(desktop.speaker.device);
+  desktop.speaker.device = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void CloseWindow() {
   if (desktop.window != nullptr) ReleaseAllKeys();  // the keyboard goes with the window
+  ClosePads();
+  CloseSpeaker();
+  if (desktop.prescaled != nullptr) SDL_DestroyTexture(desktop.prescaled);
   if (desktop.texture != nullptr) SDL_DestroyTexture(desktop.texture);
   if (desktop.renderer != nullptr) SDL_DestroyRenderer(desktop.renderer);
   if (desktop.window != nullptr) SDL_DestroyWindow(desktop.window);
+  desktop.prescaled = nullptr;
   desktop.texture = nullptr;
   desktop.renderer = nullptr;
   desktop.window = nullptr;
@@ -151,22 +204,80 @@ void CloseWindow() {
   desktop.videoStarted = false;
 }
 
-void PresentOwnPixels() {
+Viewport PictureIn(int drawableWidth, int drawableHeight) {
+  const DesktopSettings& settings = machine::state.desktop;
+  return FitPicture(drawableWidth, drawableHeight, settings.aspect, settings.integerScaling);
+}
+
+void DrawOwnPixels() {
   // Fetched anew each time: a resize replaces the window's surface.
   SDL_Surface* surface = SDL_GetWindowSurface(desktop.window);
   if (surface == nullptr) return;
-  const Viewport viewport = FitScreen(surface->w, surface->h);
+  const Viewport picture = PictureIn(surface->w, surface->h);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   // The bars keep their black from one frame to the next.
   if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
   ScaleScreen(desktop.shown, desktop.lookup, surface->pixels,
-              static_cast<std::size_t>(surface->pitch), viewport);
+              static_cast<std::size_t>(surface->pitch), picture);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (desktop.presentPending) {
     SDL_UpdateWindowSurface(desktop.window);
   } else {
-    const SDL_Rect picture{viewport.x, viewport.y, viewport.width, viewport.height};
-    SDL_UpdateWindowSurfaceRects(desktop.window, &picture, 1);
+    const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+    SDL_UpdateWindowSurfaceRects(desktop.window, &rect, 1);
+  }
+}
+
+// The texture enlarged by whole factors for a picture of this size, made
+// anew when the factors change; nullptr where the renderer cannot draw into
+// textures, which then scales the Screen directly.
+SDL_Texture* PrescaledTexture(Viewport picture) {
+  const Size factors = PrescaleFactors(picture);
+  if (desktop.prescaled != nullptr && factors.width == desktop.prescaledFactors.width &&
+      factors.height == desktop.prescaledFactors.height) {
+    return desktop.prescaled;
+  }
+  if (desktop.prescaled != nullptr) SDL_DestroyTexture(desktop.prescaled);
+  desktop.prescaled =
+      SDL_CreateTexture(desktop.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                        kScreenWidth * factors.width, kScreenHeight * factors.height);
+  desktop.prescaledFactors = factors;
+  if (desktop.prescaled != nullptr) SDL_SetTextureScaleMode(desktop.prescaled, SDL_ScaleModeLinear);
+  return desktop.prescaled;
+}
+
+void DrawWithRenderer() {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(desktop.texture, nullptr, &pixels, &pitch) != 0) return;
+  ConvertScreen(desktop.shown, desktop.lookup, pixels, static_cast<std::size_t>(pitch));
+  SDL_UnlockTexture(desktop.texture);
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(desktop.renderer, &width, &height) != 0) return;
+  const Viewport picture = PictureIn(width, height);
+  SDL_Texture* source = desktop.texture;
+  // Whole multiples need no smoothing: nearest neighbour is already sharp.
+  if (picture.width % kScreenWidth != 0 || picture.height % kScreenHeight != 0) {
+    SDL_Texture* prescaled = PrescaledTexture(picture);
+    if (prescaled != nullptr && SDL_SetRenderTarget(desktop.renderer, prescaled) == 0) {
+      SDL_RenderCopy(desktop.renderer, desktop.texture, nullptr, nullptr);
+      SDL_SetRenderTarget(desktop.renderer, nullptr);
+      source = prescaled;
+    }
+  }
+  // Clearing the whole window costs as much again as the scaled copy.
+  if (desktop.presentPending || !desktop.keepsBars) SDL_RenderClear(desktop.renderer);
+  const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+  SDL_RenderCopy(desktop.renderer, source, nullptr, &rect);
+  SDL_RenderPresent(desktop.renderer);
+}
+
+// The picture last presented, drawn again (exposed, resized, fullscreen).
+void Redraw() {
+  if (desktop.drawsOwnPixels) {
+    DrawOwnPixels();
+  } else {
+    DrawWithRenderer();
   }
 }
 
@@ -178,19 +289,7 @@ void Present() {
     desktop.lookupValid = true;
   }
   std::memcpy(desktop.shown, machineState.screen, kScreenBytes);
-  if (desktop.drawsOwnPixels) {
-    PresentOwnPixels();
-    return;
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(desktop.texture, nullptr, &pixels, &pitch) != 0) return;
-  ConvertScreen(desktop.shown, desktop.lookup, pixels, static_cast<std::size_t>(pitch));
-  SDL_UnlockTexture(desktop.texture);
-  // Clearing the whole window costs as much again as the scaled copy.
-  if (desktop.presentPending || !desktop.keepsBars) SDL_RenderClear(desktop.renderer);
-  SDL_RenderCopy(desktop.renderer, desktop.texture, nullptr, nullptr);
-  SDL_RenderPresent(desktop.renderer);
+  Redraw();
 }
 
 // Something on the Screen or in the colour table that the window does not show yet.
@@ -200,9 +299,13 @@ bool NewPicture() {
          std::memcmp(desktop.shown, machine::state.screen, kScreenBytes) != 0;
 }
 
+// Time stands still: the window has lost the focus it had, and the player
+// did not ask for the game to run on.
+bool StandingStill() { return desktop.focusLost && machine::state.desktop.focusPause; }
+
 // At most once a display refresh, and only when there is something new.
 void PresentIfDue() {
-  if (desktop.window == nullptr) return;
+  if (desktop.window == nullptr || StandingStill()) return;
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now - desktop.lastPresent < desktop.presentPeriod) return;
   if (!NewPicture()) return;
@@ -213,6 +316,143 @@ void PresentIfDue() {
 
 void SyncNumLock() { machine::state.numLock = (SDL_GetModState() & KMOD_NUM) != 0; }
 
+// ---- Gamepads ----------------------------------------------------------------
+
+// What the pads hold now, handed to the game when it changed. Nothing is held
+// while time stands still.
+void UpdatePads() {
+  GamepadFlags held{};
+  for (std::uint8_t player = 1; player <= 4 && !StandingStill(); ++player) {
+    SDL_GameController* controller = desktop.pads[player].controller;
+    if (controller == nullptr) continue;
+    const auto button = [controller](SDL_GameControllerButton which) {
+      return SDL_GameControllerGetButton(controller, which) != 0;
+    };
+    const Sint16 x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    const Sint16 y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    held.up[player] = button(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -kStickDeadZone;
+    held.down[player] = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > kStickDeadZone;
+    held.left[player] = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -kStickDeadZone;
+    held.right[player] = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > kStickDeadZone;
+    held.fire[player] = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
+                        button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
+    held.f1 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_BACK));
+    held.f2 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_START));
+  }
+  if (std::memcmp(&held, &desktop.padsHeld, sizeof held) == 0) return;
+  desktop.padsHeld = held;
+  machine::DeliverGamepads(held);
+}
+
+// A pad connected: it takes the first free player slot, if any is free.
+void ConnectPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  for (const Pad& pad : desktop.pads) {
+    if (pad.controller != nullptr && pad.id == id) return;
+  }
+  for (Pad& pad : desktop.pads) {
+    if (pad.controller != nullptr) continue;
+    pad.controller = SDL_GameControllerOpen(deviceIndex);
+    pad.id = id;
+    return;
+  }
+}
+
+// A pad unplugged gives its slot back; a pad that found every slot taken
+// takes it now.
+void DisconnectPad(SDL_JoystickID id) {
+  for (Pad& pad : desktop.pads) {
+    if (pad.controller == nullptr || pad.id != id) continue;
+    SDL_GameControllerClose(pad.controller);
+    pad = {};
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) ConnectPad(index);
+    return;
+  }
+}
+
+// Pads already connected arrive as connection events at the next pump.
+void StartPads() {
+  // The pads drive the game whenever it runs, with the window's focus or
+  // without it: time stands still anyway while the focus is away, unless the
+  // player asked for the game to run on.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  desktop.padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void ClosePads() {
+  for (Pad& pad : desktop.pads) {
+    if (pad.controller != nullptr) SDL_GameControllerClose(pad.controller);
+    pad = {};
+  }
+  // Whatever the pads held is let go, as the keys are.
+  constexpr GamepadFlags kNothingHeld{};
+  if (std::memcmp(&desktop.padsHeld, &kNothingHeld, sizeof kNothingHeld) != 0) {
+    desktop.padsHeld = {};
+    machine::DeliverGamepads(desktop.padsHeld);
+  }
+  if (desktop.padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  desktop.padsStarted = false;
+}
+
+// ---- The speaker -------------------------------------------------------------
+
+void SDLCALL FillSpeaker(void* /*userdata*/, Uint8* stream, int bytes) {
+  RenderTone(desktop.speaker.tone, reinterpret_cast<std::int16_t*>(stream),
+             static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+}
+
+// Only with sound asked for: otherwise the audio device is never opened.
+void OpenSpeaker() {
+  if (!machine::state.desktop.sound || desktop.speaker.device != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "Escadrille: no sound: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;  // about 10 ms: a cue starts within a frame
+  wanted.callback = FillSpeaker;
+  SDL_AudioSpec obtained{};
+  desktop.speaker.device =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (desktop.speaker.device == 0) {
+    std::fprintf(stderr, "Escadrille: no sound: %s\n", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  desktop.speaker.tone = MakeTone(static_cast<std::uint32_t>(obtained.freq));
+  SDL_PauseAudioDevice(desktop.speaker.device, 0);
+}
+
+// ---- Focus and the window ------------------------------------------------------
+
+void ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(desktop.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(desktop.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  desktop.presentPending = true;
+}
+
+bool IsEnter(SDL_Scancode scancode) {
+  return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+}
+
+void LoseFocus() {
+  ReleaseAllKeys();
+  if (desktop.hadFocus) desktop.focusLost = true;
+  UpdatePads();
+}
+
+void GainFocus() {
+  desktop.hadFocus = true;
+  desktop.focusLost = false;
+  // Num Lock may have been changed in another window meanwhile.
+  SyncNumLock();
+  UpdatePads();
+}
+
 // True when the event was a key going down or up.
 bool HandleEvent(const SDL_Event& event) {
   switch (event.type) {
@@ -221,6 +461,11 @@ bool HandleEvent(const SDL_Event& event) {
       SyncNumLock();
       if (event.key.keysym.scancode == kScreenshotKey) {
         if (event.key.repeat == 0) machine::SaveNumberedScreenshot();
+        return false;
+      }
+      // Alt+Enter is the desktop's: the game sees no Enter.
+      if (IsEnter(event.key.keysym.scancode) && (event.key.keysym.mod & KMOD_ALT) != 0) {
+        if (event.key.repeat == 0) ToggleFullscreen();
         return false;
       }
       PressKey(event.key.keysym.scancode);
@@ -235,11 +480,21 @@ bool HandleEvent(const SDL_Event& event) {
       for (std::size_t i = 0; i < count; ++i) machine::DeliverTypedCharacter(characters[i]);
       return false;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      ConnectPad(event.cdevice.which);
+      UpdatePads();
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      DisconnectPad(event.cdevice.which);
+      UpdatePads();
+      return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: UpdatePads(); return false;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllKeys(); return false;
-        // Num Lock may have been changed in another window meanwhile.
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SyncNumLock(); return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST: LoseFocus(); return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: GainFocus(); return false;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -288,6 +543,28 @@ bool DeliverEvents(bool oneKey) {
   return false;
 }
 
+// While the focus is away the game's waits do not return, and the window
+// keeps the picture it showed when the focus left, drawn again when exposed.
+// The time spent here does not count in any wait.
+void StandStill() {
+  if (!StandingStill()) return;
+  const Uint64 start = SDL_GetTicks64();
+  while (StandingStill() && desktop.window != nullptr) {
+    if (desktop.presentPending && desktop.lookupValid) {
+      Redraw();
+      desktop.presentPending = false;
+    }
+    SDL_Delay(kLongestSleepMs);
+    CheckSignal();
+    FetchEvents();
+    DeliverEvents(false);
+  }
+  desktop.stillMs += SDL_GetTicks64() - start;
+}
+
+// The clock of the game's waits: time stood still is left out.
+Uint64 GameTicks() { return SDL_GetTicks64() - desktop.stillMs; }
+
 }  // namespace
 }  // namespace sdl
 
@@ -297,6 +574,7 @@ void machine::Pump() {
   sdl::CheckSignal();
   sdl::FetchEvents();
   sdl::DeliverEvents(false);
+  sdl::StandStill();
   sdl::PresentIfDue();
 }
 
@@ -323,11 +601,20 @@ void SetTextMode() {
   sdl::CloseWindow();
 }
 
+void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
+  if (desktop.speaker.device == 0) return;
+  // Held only while the audio thread fills one buffer: the game never waits
+  // for the tone.
+  SDL_LockAudioDevice(desktop.speaker.device);
+  sdl::StartTone(desktop.speaker.tone, frequency, milliseconds);
+  SDL_UnlockAudioDevice(desktop.speaker.device);
+}
+
 void Delay(std::uint16_t milliseconds) {
-  const Uint64 deadline = SDL_GetTicks64() + milliseconds;
+  const Uint64 deadline = sdl::GameTicks() + milliseconds;
   for (;;) {
     machine::Pump();
-    const Uint64 now = SDL_GetTicks64();
+    const Uint64 now = sdl::GameTicks();
     if (now >= deadline) return;
     sdl::Sleep(static_cast<Uint32>(deadline - now));
   }
@@ -337,11 +624,14 @@ void Idle() {
   sdl::CheckSignal();
   // Events left over from the last pass come first, without a sleep.
   if (!sdl::DeliverEvents(true)) {
+    // A picture drawn just before the wait is shown before the sleep, not after.
+    sdl::PresentIfDue();
     sdl::Sleep(sdl::kLongestSleepMs);
     sdl::CheckSignal();
     sdl::FetchEvents();
     sdl::DeliverEvents(true);
   }
+  sdl::StandStill();
   sdl::PresentIfDue();
 }
 
