@@ -9,6 +9,16 @@ if(ESCADRILLE_TESTS)
   escadrille_add_test(sdl_tone_test SOURCES sdl_tone_test.cpp
                       LIBRARIES escadrille_platform_sdl_tone)
 
+  # The backend itself in SDL's windowless video driver, its events fed
+  # through SDL's own queue.
+  add_executable(sdl_backend_test sdl_backend_test.cpp)
+  target_link_libraries(sdl_backend_test PRIVATE escadrille_input escadrille_platform_sdl_feed
+                                                 GTest::gtest GTest::gtest_main)
+  escadrille_use_backend(sdl_backend_test sdl)
+  gtest_discover_tests(sdl_backend_test WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
   add_test(NAME sdl_include_check
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sdl_include_check.sh ${PROJECT_SOURCE_DIR})
 
