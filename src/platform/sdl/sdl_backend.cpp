@@ -592,7 +592,7 @@ void StartPlatform() {
 }
 
 void SetGraphicsMode() {
-  if (desktop.window == nullptr) sdl::OpenWindow();
+  if (desktop.window == nullptr && !machine::state.desktop.windowless) sdl::OpenWindow();
   machine::EnterGraphicsMode();
 }
 
@@ -611,6 +611,7 @@ void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
 }
 
 void Delay(std::uint16_t milliseconds) {
+  if (machine::state.desktop.windowless) return sdl::CheckSignal();
   const Uint64 deadline = sdl::GameTicks() + milliseconds;
   for (;;) {
     machine::Pump();
@@ -621,6 +622,7 @@ void Delay(std::uint16_t milliseconds) {
 }
 
 void Idle() {
+  if (machine::state.desktop.windowless) return sdl::CheckSignal();
   sdl::CheckSignal();
   // Events left over from the last pass come first, without a sleep.
   if (!sdl::DeliverEvents(true)) {
