@@ -33,4 +33,9 @@ if(ESCADRILLE_TESTS)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_gameplay.sh $<TARGET_FILE:escadrille>
                    ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_gameplay PROPERTIES LABELS e2e TIMEOUT 120)
+
+  add_test(NAME e2e_desktop
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_desktop.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
+  set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 240)
 endif()

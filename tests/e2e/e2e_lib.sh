@@ -31,9 +31,10 @@ fail() {
 }
 step() { echo "== $*"; }
 
-# A display of our own, without auto-repeat unless a step asks for it.
+# A display of our own (1024x768 unless given), without auto-repeat unless a
+# step asks for it.
 start_display() {
-  Xvfb -displayfd 4 -noreset -screen 0 1024x768x24 -nolisten tcp 4>"$work/xvfb.dpy" \
+  Xvfb -displayfd 4 -noreset -screen 0 "${1:-1024x768}x24" -nolisten tcp 4>"$work/xvfb.dpy" \
     2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
@@ -66,12 +67,12 @@ if [[ -n "$keep_loaded" ]]; then
   [[ -z "$asan_runtime" ]] || game_preload=$asan_runtime:$game_preload
 fi
 
-# Starts the game in the run directory, its output into "$work/game<n>.log",
-# and waits for its window; sets game_pid and window.
+# Starts the game in the run directory with the options given, its output
+# into "$work/game<n>.log", and waits for its window; sets game_pid and window.
 run=0
 start_game() {
   run=$((run + 1))
-  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary") >"$work/game$run.log" 2>&1 &
+  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary" "$@") >"$work/game$run.log" 2>&1 &
   game_pid=$!
   window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
   [[ -n "$window" ]] || fail "no window appeared"
