@@ -14,6 +14,7 @@ Prints one latency in milliseconds per line; fails if an effect never shows.
       picture, the picture it keeps from then on
 """
 import ctypes
+import random
 import sys
 import time
 
@@ -123,7 +124,9 @@ def measure_craft(window, y, colour, count):
               flush=True)
         time.sleep(0.03)
         key(code, False)
-        time.sleep(0.15)
+        # At a random moment of the frame: a fixed pause after a change of
+        # the window would meet every frame at the same phase.
+        time.sleep(random.uniform(0.1, 0.2))
 
 
 def measure_pause(window, count):
@@ -131,7 +134,7 @@ def measure_pause(window, count):
     y = window.height // 2
     for _ in range(count):
         key(f2, True)
-        time.sleep(0.2)  # the frame loop sees F2 and holds the last frame
+        time.sleep(random.uniform(0.2, 0.3))  # the frame loop sees F2 and holds the last frame
         frozen = window.row(y)
         sent = key(f2, False)
         print(f"{wait_until(window, y, lambda row: row != frozen, sent):.1f}", flush=True)
@@ -146,6 +149,7 @@ def measure_closing(window):
     escape = keycode("Escape")
     y = window.height // 2
     seen = []
+    time.sleep(random.uniform(0, 0.1))
     sent = key(escape, True)
     while time.perf_counter() - sent < 0.8:
         seen.append((time.perf_counter(), window.row(y)))
