@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/sdl/bench_window.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/sdl_blit_baseline.h"
 
@@ -112,6 +113,38 @@ void BM_ScaleScreen(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+// A whole present into the default 960 x 720 window, the Screen sharp-scaled
+// at 4:3 into the window's own pixels as on a display without a GPU, against
+// the least a present of the same window costs: clearing it and showing it.
+// Real time: the display server's share of the work counts.
+void BM_ClearAndPresent(benchmark::State& state) {
+  escadrille::sdl::BenchWindow* window = escadrille::sdl::OpenBenchWindow(960, 720);
+  if (window == nullptr) {
+    state.SkipWithError("SDL could not open a window");
+    return;
+  }
+  for (auto _ : state) escadrille::sdl::ClearAndPresent(window);
+  state.SetLabel(escadrille::sdl::BenchWindowDriver());
+  escadrille::sdl::CloseBenchWindow(window);
+}
+
+void BM_SharpPresent(benchmark::State& state) {
+  const Frame& frame = TheFrame();
+  escadrille::sdl::ColourLookup lookup;
+  escadrille::sdl::BuildColourLookup(frame.dac, lookup);
+  escadrille::sdl::BenchWindow* window = escadrille::sdl::OpenBenchWindow(960, 720);
+  if (window == nullptr) {
+    state.SkipWithError("SDL could not open a window");
+    return;
+  }
+  for (auto _ : state) escadrille::sdl::ScaleAndPresent(window, frame.screen.data(), lookup);
+  state.SetLabel(escadrille::sdl::BenchWindowDriver());
+  escadrille::sdl::CloseBenchWindow(window);
+}
+
+BENCHMARK(BM_ClearAndPresent)->Name("PresentSharp960x720/baseline")->UseRealTime();
+BENCHMARK(BM_SharpPresent)->Name("PresentSharp960x720/ours")->UseRealTime();
 
 BENCHMARK(BM_SdlScaledBlit)->Name("PresentWindow960x600/baseline");
 BENCHMARK(BM_ScaleScreen)->Name("PresentWindow960x600/ours");

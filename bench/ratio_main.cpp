@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,7 +19,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
+      std::string name = run.benchmark_name();
+      // Benchmarks timed in real time carry that in their names.
+      constexpr std::string_view kRealTime = "/real_time";
+      if (name.ends_with(kRealTime)) name.resize(name.size() - kRealTime.size());
       const auto slash = name.rfind('/');
       if (slash == std::string::npos) continue;
       const double perIteration = run.GetAdjustedRealTime();

@@ -48,6 +48,14 @@ void ScaleRowAcross(const std::uint8_t* indices, const ColourLookup& lookup,
                     const AxisSample* columns, int width, std::uint32_t* out) {
   std::uint32_t colours[kScreenWidth];
   ConvertRow(indices, lookup, colours);
+  if (width % kScreenWidth == 0) {
+    // Whole factors blend nothing: each pixel repeated, without the samples.
+    const int factor = width / kScreenWidth;
+    for (const std::uint32_t colour : colours) {
+      for (int i = 0; i < factor; ++i) *out++ = colour;
+    }
+    return;
+  }
   for (int x = 0; x < width; ++x) {
     const AxisSample column = columns[x];
     out[x] = column.weight == 0
