@@ -32,3 +32,15 @@ endif()
 if(ESCADRILLE_TESTS)
   escadrille_add_test(command_line_test SOURCES command_line_test.cpp LIBRARIES escadrille_shell)
 endif()
+
+# The recorded demos are the game's regression fixtures: each must play back
+# to the very states it recorded.
+if(ESCADRILLE_TESTS)
+  file(GLOB escadrille_demos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/demos/*.demo)
+  foreach(demo ${escadrille_demos})
+    get_filename_component(name ${demo} NAME_WE)
+    add_test(NAME demo_${name}
+             COMMAND $<TARGET_FILE:escadrille> --verify ${demo} --data-dir ${ESCADRILLE_PLAY_DIR})
+    set_tests_properties(demo_${name} PROPERTIES LABELS demos TIMEOUT 300)
+  endforeach()
+endif()
