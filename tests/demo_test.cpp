@@ -148,6 +148,50 @@ TEST_F(DemoTest, PlayingBackLeavesTheScoreFileAlone) {
   EXPECT_FALSE(std::filesystem::exists("score.vq"));
 }
 
+// The recorded fixtures in tests/demos hold what their names say; ctest
+// verifies each of them on top of this.
+TEST_F(DemoTest, TheFixturesHoldWhatTheirNamesSay) {
+  const auto load = [](const char* name) {
+    Demo demo;
+    std::string error;
+    const std::string path = std::string(ESCADRILLE_DEMO_DIR) + "/" + name;
+    EXPECT_TRUE(ParseDemo(ReadBytes(path), demo, error)) << name << ": " << error;
+    return demo;
+  };
+  const auto count = [](const Demo& demo, int bit) {
+    int frames = 0;
+    for (const FrameKeys keys : demo.frames) frames += static_cast<int>(keys >> bit & 1);
+    return frames;
+  };
+
+  const Demo four = load("four-players.demo");
+  for (const DemoHeader::Player& player : four.header.players) EXPECT_FALSE(player.name.Empty());
+  EXPECT_GE(count(four, kF2Bit), 1) << "a pause";
+  EXPECT_GE(count(four, kF1Bit), 1) << "a new game";
+  EXPECT_GT(four.frames.size(), 2000u);
+
+  const Demo alone = load("one-player-game-over.demo");
+  EXPECT_EQ(alone.header.players[0].name.View(), "SOLO");
+  for (int p = 1; p < 4; ++p) EXPECT_TRUE(alone.header.players[p].name.Empty());
+  EXPECT_EQ(PlayDemoAsFastAsPossible(alone), alone.frames.size());
+  EXPECT_EQ(game.players[1].alive, 0) << "the game is over";
+  EXPECT_EQ(game.scoresSaved, 1);
+
+  const struct {
+    const char* name;
+    std::uint8_t strong, tanker, bigger;
+  } switches[] = {{"switch-strong.demo", 1, 0, 0},
+                  {"switch-tanker.demo", 0, 1, 0},
+                  {"switch-bigger.demo", 0, 0, 1}};
+  for (const auto& with : switches) {
+    const Demo demo = load(with.name);
+    EXPECT_EQ(demo.header.strongMode, with.strong) << with.name;
+    EXPECT_EQ(demo.header.tankerMode, with.tanker) << with.name;
+    EXPECT_EQ(demo.header.biggerMode, with.bigger) << with.name;
+  }
+  EXPECT_EQ(load("switch-bigger.demo").header.players[0].shipType, 4);
+}
+
 // ---- Damaged files -------------------------------------------------------------------
 
 std::vector<std::uint8_t> SmallDemo(std::uint32_t frames, bool withChecks = true) {

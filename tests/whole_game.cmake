@@ -16,7 +16,8 @@ endif()
 if(ESCADRILLE_TESTS)
   escadrille_add_test(demo_test SOURCES demo_test.cpp LIBRARIES escadrille_shell)
   add_dependencies(demo_test pictures)
-  target_compile_definitions(demo_test PRIVATE ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}")
+  target_compile_definitions(demo_test PRIVATE ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}"
+                             ESCADRILLE_DEMO_DIR="${CMAKE_CURRENT_SOURCE_DIR}/demos")
 endif()
 
 # libFuzzer target for the demo reader, built from its source with the
