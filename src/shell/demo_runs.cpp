@@ -265,6 +265,10 @@ int PlayDemo(const std::string& file) {
   return played.exitCode >= 0 ? played.exitCode : 0;
 }
 
+std::uint32_t PlayDemoAsFastAsPossible(const Demo& demo) {
+  return PlayFrames(demo, Playback::timed).frames;
+}
+
 int TimeDemo(const std::string& file) {
   Demo demo;
   if (!ReadDemoFile(file, demo)) return 2;

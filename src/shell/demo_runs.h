@@ -21,6 +21,10 @@ int TimeDemo(const std::string& file);
 // frame that differs is printed), 2 for a file that is not a whole demo.
 int VerifyDemo(const std::string& file);
 
+// The demo's games without a window and without waiting (on the headless
+// machine, or with the desktop set windowless); returns the frames played.
+std::uint32_t PlayDemoAsFastAsPossible(const Demo& demo);
+
 // The frame loop's hooks, which do nothing when no demo is recorded or played.
 // Before the frame: a played demo sets every key flag of the frame.
 void BeginDemoFrame();
