@@ -138,7 +138,7 @@ TEST_F(FilesTest, AnOpenedFileReadsAndWritesAsUsual) {
   EXPECT_EQ(ReadFile("a"), (Bytes{1, 2, 3, 4}));
 
   EXPECT_EQ(files::Rename("a", "b"), 0);
-  EXPECT_EQ(files::SyncDirectory(), 0);
+  EXPECT_EQ(files::SyncDirectory("."), 0);
   EXPECT_EQ(files::OpenForReading("a", file), ENOENT);
   EXPECT_EQ(files::Remove("b"), 0);
   EXPECT_EQ(files::Remove("b"), ENOENT);

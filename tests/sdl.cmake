@@ -10,13 +10,15 @@ if(ESCADRILLE_TESTS)
   add_test(NAME sdl_include_check
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sdl_include_check.sh ${PROJECT_SOURCE_DIR})
 
+  # Preloaded into the game by the window tests, for the leak check's sake.
+  add_library(keep_libraries_loaded MODULE e2e/keep_libraries_loaded.cpp)
   add_test(NAME e2e_window
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_window.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR})
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 180)
 
   add_test(NAME e2e_gameplay
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_gameplay.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR})
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_gameplay PROPERTIES LABELS e2e TIMEOUT 120)
 endif()

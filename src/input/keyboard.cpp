@@ -54,4 +54,22 @@ void RestoreKeyboard() {
   if (GetKeyboardVector() == KeyboardInterrupt) SetKeyboardVector(savedKeyboardVector);
 }
 
+bool keysFromDemo = false;
+
+void WaitForKeyUp(std::uint8_t& flag) {
+  if (keysFromDemo) {
+    flag = 0;
+    return;
+  }
+  while (flag) Idle();
+}
+
+void WaitForKeyDown(std::uint8_t& flag) {
+  if (keysFromDemo) {
+    flag = 1;
+    return;
+  }
+  while (!flag) Idle();
+}
+
 }  // namespace escadrille

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_faults.h"
@@ -60,7 +62,11 @@ Gate Enter(Operation operation) {
 
 // ---- Names --------------------------------------------------------------------
 
-constexpr std::size_t kMaxPath = 4096;
+struct Places {
+  char directory[2][kMaxPath];
+  std::size_t length[2];
+};
+Places places;
 
 // The name as the system takes it: NUL-terminated, or false when too long.
 bool ToPath(std::string_view name, char (&path)[kMaxPath]) {
@@ -240,14 +246,100 @@ int Remove(std::string_view name) {
   return 0;
 }
 
-int SyncDirectory() {
+int SyncDirectory(std::string_view directory) {
   const Gate gate = Enter(Operation::kSyncDirectory);
   if (gate.verdict != Verdict::kRun) return gate.error;
-  const int descriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char path[kMaxPath];
+  if (!ToPath(directory, path)) return ENAMETOOLONG;
+  const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   const int error = ::fsync(descriptor) != 0 ? errno : 0;
   ::close(descriptor);
   return error;
+}
+
+// ---- Places ---------------------------------------------------------------------
+
+bool SetDirectory(Place place, std::string_view directory) {
+  const auto index = static_cast<std::size_t>(place);
+  if (directory.size() >= kMaxPath) return false;
+  std::memcpy(places.directory[index], directory.data(), directory.size());
+  places.length[index] = directory.size();
+  return true;
+}
+
+std::string_view DirectoryOf(Place place) {
+  const auto index = static_cast<std::size_t>(place);
+  if (places.length[index] == 0) return ".";
+  return {places.directory[index], places.length[index]};
+}
+
+Path PathIn(Place place, std::string_view name) {
+  Path path{};
+  const auto index = static_cast<std::size_t>(place);
+  const std::string_view directory(places.directory[index], places.length[index]);
+  const auto append = [&path](std::string_view part) {
+    const std::size_t room = kMaxPath + 1 - path.length;
+    const std::size_t taken = std::min(part.size(), room);
+    std::memcpy(path.text + path.length, part.data(), taken);
+    path.length += taken;
+  };
+  // Names that are already absolute, and the current directory, need no prefix.
+  if (!directory.empty() && !name.starts_with('/')) {
+    append(directory);
+    if (!directory.ends_with('/')) append("/");
+  }
+  append(name);
+  return path;
+}
+
+bool FindInstalledPlaces() {
+  char binary[kMaxPath];
+  const ssize_t length = ::readlink("/proc/self/exe", binary, sizeof binary - 1);
+  if (length <= 0) return false;
+  binary[length] = '\0';
+  // PREFIX/bin/escadrille -> PREFIX
+  std::string_view prefix(binary, static_cast<std::size_t>(length));
+  for (int level = 0; level < 2; ++level) {
+    const std::size_t slash = prefix.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    prefix = prefix.substr(0, slash);
+  }
+  char pictures[kMaxPath];
+  const int written = std::snprintf(pictures, sizeof pictures, "%.*s/share/escadrille",
+                                    static_cast<int>(prefix.size()), prefix.data());
+  if (written <= 0 || static_cast<std::size_t>(written) + 8 >= sizeof pictures) return false;
+  char sheet[kMaxPath + 8];
+  std::snprintf(sheet, sizeof sheet, "%s/vq.pcx", pictures);
+  struct stat status;
+  if (::stat(sheet, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  SetDirectory(Place::data, pictures);
+
+  char saves[kMaxPath];
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  // A relative XDG_DATA_HOME is to be ignored.
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    std::snprintf(saves, sizeof saves, "%s/escadrille", dataHome);
+  } else if (home != nullptr && home[0] == '/') {
+    std::snprintf(saves, sizeof saves, "%s/.local/share/escadrille", home);
+  } else {
+    return true;  // nowhere better than the current directory
+  }
+  SetDirectory(Place::save, saves);
+  return true;
+}
+
+int MakeDirectory(Place place) {
+  char path[kMaxPath];
+  if (!ToPath(DirectoryOf(place), path)) return ENAMETOOLONG;
+  // Each parent in turn, as mkdir -p does.
+  for (char* slash = std::strchr(path + 1, '/');; slash = std::strchr(slash + 1, '/')) {
+    if (slash != nullptr) *slash = '\0';
+    if (::mkdir(path, 0755) != 0 && errno != EEXIST) return errno;
+    if (slash == nullptr) return 0;
+    *slash = '/';
+  }
 }
 
 // ---- Tests' controls ----------------------------------------------------------------

@@ -20,6 +20,33 @@ struct File {
   int descriptor = -1;
 };
 
+inline constexpr std::size_t kMaxPath = 4096;
+
+// The two places of the game's files: where the pictures are read and where
+// the score file is kept. Both are the current directory unless set.
+enum class Place : std::uint8_t { data, save };
+// False when the directory's name is too long to be used.
+bool SetDirectory(Place place, std::string_view directory);
+std::string_view DirectoryOf(Place place);  // "." when not set
+
+// A file's name within its place, as the routines below take it. A name too
+// long for the system is kept too long, so that opening it fails.
+struct Path {
+  char text[kMaxPath + 1];
+  std::size_t length;
+  std::string_view View() const { return {text, length}; }
+};
+Path PathIn(Place place, std::string_view name);
+
+// An installed game (its binary in PREFIX/bin, its pictures in
+// PREFIX/share/escadrille) reads its pictures from there and keeps its score
+// file in $XDG_DATA_HOME/escadrille (~/.local/share/escadrille); run from
+// anywhere else, both stay the current directory. True when installed.
+bool FindInstalledPlaces();
+
+// Makes the place's directory, and its parents, where they are missing.
+int MakeDirectory(Place place);
+
 int OpenForReading(std::string_view name, File& file);
 int OpenForReadingAndWriting(std::string_view name, File& file);
 // A file that must not exist yet, for writing, with the given permission bits
@@ -43,7 +70,7 @@ int Close(File& file);
 // Replaces to by from in one step, whatever happens to the machine meanwhile.
 int Rename(std::string_view from, std::string_view to);
 int Remove(std::string_view name);
-// Waits until the current directory's entries (a rename) are on the disk.
-int SyncDirectory();
+// Waits until a directory's entries (a rename) are on the disk.
+int SyncDirectory(std::string_view directory);
 
 }  // namespace escadrille::files

@@ -201,6 +201,8 @@ bool SaveNumberedScreenshot() {
 
 }  // namespace machine
 
+void ConfigureDesktop(const DesktopSettings& settings) { machine::state.desktop = settings; }
+
 using machine::state;
 
 std::uint8_t* ScreenMemory() { return state.screen; }

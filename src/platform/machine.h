@@ -22,6 +22,7 @@ struct KeyBuffer {
 };
 
 struct MachineState {
+  DesktopSettings desktop;
   bool graphicsMode;
   std::uint8_t screen[kScreenBytes];
   DacColour dac[256];

@@ -18,6 +18,25 @@ inline constexpr std::size_t kScreenBytes = 64000;
 // The run-time environment's start, once, first thing in the program entry.
 void StartPlatform();
 
+// How the desktop shows and hears the game. None of it changes the game: the
+// defaults are what a player gets without options, and the headless machine
+// takes no notice of them.
+enum class Aspect : std::uint8_t {
+  fourThree,  // each pixel 1.2 times as tall as wide, as on the screens of the time
+  square,
+};
+struct DesktopSettings {
+  Aspect aspect = Aspect::fourThree;
+  int scale = 0;                // window width in multiples of 320; 0: the default size
+  bool integerScaling = false;  // whole factors only, with black bars
+  bool fullscreen = false;      // desktop fullscreen from the start
+  bool focusPause = true;       // time stands still while the window has lost the focus
+  bool sound = false;           // the beeps played as the PC speaker did
+  const char* screenshotDirectory = nullptr;  // F12's PNGs; nullptr: the current directory
+};
+// Before the graphics mode is first set.
+void ConfigureDesktop(const DesktopSettings& settings);
+
 // ---- Video ----------------------------------------------------------------
 
 // Mode 13h: shows the Screen (opening the window on the desktop), blanks it

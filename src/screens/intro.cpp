@@ -167,11 +167,19 @@ void FireSplash() {
   ClearBuffer(Screen());
 }
 
-void IntroSequence(std::span<const char* const> arguments) {
-  ReadSwitches(arguments);
+namespace {
+
+void GivePlayersTheirColours() {
   for (std::uint8_t player = 1; player <= 4; ++player) {
     game.players[player].colour = kPlayerColours[player];
   }
+}
+
+}  // namespace
+
+void IntroSequence(std::span<const char* const> arguments) {
+  ReadSwitches(arguments);
+  GivePlayersTheirColours();
   OpenGraphics();
   FireSplash();
   SlideInTitle();
@@ -184,6 +192,14 @@ void IntroSequence(std::span<const char* const> arguments) {
   // Last: every random number before this comes from the generator's fixed
   // start, so the splash and the starfield repeat from run to run.
   Randomize();
+}
+
+void PrepareWithoutIntro() {
+  GivePlayersTheirColours();
+  OpenGraphics();
+  MakeStarfield();
+  ClearBuffer(Screen());
+  LoadPcx("vq.pcx", SpriteSheet());
 }
 
 }  // namespace escadrille

@@ -18,7 +18,7 @@ constexpr std::uint8_t kPauseTextColour = 100;
 
 void PauseScreen() {
   // The last game frame stays until the F2 that started the pause is up.
-  while (keyState.f2) Idle();
+  WaitForKeyUp(keyState.f2);
   ClearBuffer(Screen());
   char backdrop[] = "image?.pcx";
   backdrop[5] = static_cast<char>('0' + 1 + Random(kBackdrops));
@@ -27,8 +27,8 @@ void PauseScreen() {
   DrawText(70, 185, "APPUYER SUR F2 POUR QUITTER", kPauseTextColour);
   Present();
   // A whole press and release: a second press alone does not end it.
-  while (!keyState.f2) Idle();
-  while (keyState.f2) Idle();
+  WaitForKeyDown(keyState.f2);
+  WaitForKeyUp(keyState.f2);
   ClearBuffer(Screen());
   LoadPalette("vq.pcx");
 }

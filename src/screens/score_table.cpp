@@ -114,6 +114,13 @@ constexpr std::string_view kScoreFile = "score.vq";
 // the next save removes it.
 constexpr std::string_view kNewScoreFile = "score.vq.tmp";
 constexpr std::uint32_t kNewFilePermissions = 0666;
+
+// A name in the directory of the score file; the path lives until the end of
+// the full expression that uses it.
+std::string_view InSaveDirectory(std::string_view name, files::Path&& path = {}) {
+  path = files::PathIn(files::Place::save, name);
+  return path.View();
+}
 constexpr std::uint32_t kAnyWritePermission = 0222;
 
 // What the read found out about the file, for the write that follows.
@@ -129,7 +136,7 @@ enum class ScoreFile : std::uint8_t {
 // replace the beginning of the table; the rest of the table keeps its content.
 ScoreFile ReadScoreFile(std::uint32_t& permissions) {
   files::File file;
-  const int opened = files::OpenForReadingAndWriting(kScoreFile, file);
+  const int opened = files::OpenForReadingAndWriting(InSaveDirectory(kScoreFile), file);
   if (opened == ENOENT) return ScoreFile::kMissing;
   if (opened != 0) return ScoreFile::kKept;
 
@@ -153,7 +160,7 @@ ScoreFile ReadScoreFile(std::uint32_t& permissions) {
 // existing file: the same 5150 bytes from its start, flushed.
 void WriteInPlace(const ScoreFileImage& image) {
   files::File file;
-  if (files::OpenForReadingAndWriting(kScoreFile, file) != 0) return;
+  if (files::OpenForReadingAndWriting(InSaveDirectory(kScoreFile), file) != 0) return;
   if (files::Write(file, image, sizeof image) == 0 &&
       files::Truncate(file, static_cast<std::int64_t>(sizeof image)) == 0) {
     files::Flush(file);
@@ -164,25 +171,27 @@ void WriteInPlace(const ScoreFileImage& image) {
 // The new table whole on the disk first, then in the file's place in one
 // step. On any failure the new file goes and the old one stays as it was.
 void WriteScoreFile(ScoreFile found, std::uint32_t permissions) {
-  files::Remove(kNewScoreFile);
+  files::Remove(InSaveDirectory(kNewScoreFile));
   if (found == ScoreFile::kKept) return;
+  // The player's own data directory may not be there yet on a new account.
+  if (found == ScoreFile::kMissing) files::MakeDirectory(files::Place::save);
 
   ScoreFileImage image;
   PackScoreTable(scoreTable, image);
   files::File file;
   // The new file takes the old one's permissions, as a rewrite in place would keep them.
-  if (files::CreateNew(kNewScoreFile, permissions & 0777, file) != 0) {
+  if (files::CreateNew(InSaveDirectory(kNewScoreFile), permissions & 0777, file) != 0) {
     if (found == ScoreFile::kWritable) WriteInPlace(image);
     return;
   }
   bool written = files::Write(file, image, sizeof image) == 0 && files::Flush(file) == 0;
   written = files::Close(file) == 0 && written;
-  if (!written || files::Rename(kNewScoreFile, kScoreFile) != 0) {
-    files::Remove(kNewScoreFile);
+  if (!written || files::Rename(InSaveDirectory(kNewScoreFile), InSaveDirectory(kScoreFile)) != 0) {
+    files::Remove(InSaveDirectory(kNewScoreFile));
     return;
   }
   // The rename itself on the disk; the new table is in place either way.
-  files::SyncDirectory();
+  files::SyncDirectory(files::DirectoryOf(files::Place::save));
 }
 
 bool AnySwitchOn() { return game.strongMode || game.tankerMode || game.biggerMode; }

@@ -38,6 +38,11 @@ void FlameStep(std::uint16_t xFirst, std::uint16_t xLast, std::uint16_t yTop,
 // 80..84 in the middle, falling linearly towards the edges.
 std::uint8_t FlameSeed(std::uint16_t a, std::uint16_t b, std::uint16_t x);
 
+// What the intro leaves ready for the first game, without its pictures, its
+// setup screen and its keyboard handler: the players' colours, the graphics
+// mode, the starfield and the sprite sheet. Demos start from here.
+void PrepareWithoutIntro();
+
 // Names and ship types, over the scrolling starfield, until Escape.
 void SetupScreen();
 

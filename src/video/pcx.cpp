@@ -79,7 +79,8 @@ class PictureFile {
     path_[length] = '\0';
     std::snprintf(location_, sizeof location_, "%s(%s)", operation, path_);
 
-    const int error = files::OpenForReading({path_, length}, file_);
+    const int error =
+        files::OpenForReading(files::PathIn(files::Place::data, {path_, length}).View(), file_);
     if (error != 0) Fail(DosError(error, kAccessDenied));
   }
   PictureFile(const PictureFile&) = delete;

@@ -3,13 +3,16 @@
 # craft, and its shots fly, as the game's own F12 screenshots show. Every
 # wait is bounded, so the test can never hang.
 #
-# usage: e2e_gameplay.sh ESCADRILLE_BINARY PLAY_DIR
+# usage: e2e_gameplay.sh ESCADRILLE_BINARY PLAY_DIR [KEEP_LOADED]
 #   PLAY_DIR: where the game's pictures are made; its *.pcx are copied into
 #   the directory the game runs in.
+#   KEEP_LOADED: the library that keeps every library loaded until the leak
+#   check (keep_libraries_loaded.cpp), preloaded into the game.
 set -uo pipefail
 
 game_binary=$(readlink -f "$1")
 play_dir=$2
+keep_loaded=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_lib.sh"
 
@@ -50,11 +53,7 @@ through_to_the_game() {
 
 # ---- the game -----------------------------------------------------------------
 step "the game starts with player 1's craft at 10, 10"
-(cd "$run_dir" && exec "$game_binary") >"$work/game.log" 2>&1 &
-game_pid=$!
-window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
-[[ -n "$window" ]] || fail "no window appeared"
-xdo windowfocus --sync "$window" || true
+start_game
 through_to_the_game
 # The first frames may take a moment to come.
 for _ in $(seq 20); do

@@ -2,8 +2,9 @@
 # cleaned on exit, a virtual X display of its own, the run directory with the
 # game's pictures, bounded xdotool calls and the game's F12 screenshots.
 #
-# The sourcing script sets `here` (its own directory) and `play_dir` (where
-# the pictures are made), and names the game's output "$work/game*.log".
+# The sourcing script sets `here` (its own directory), `game_binary`,
+# `play_dir` (where the pictures are made) and `keep_loaded` (the library
+# built from keep_libraries_loaded.cpp, or empty) before it sources this.
 
 python=/usr/bin/python3  # Debian's, with PIL
 
@@ -40,7 +41,8 @@ start_display() {
   export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
   export SDL_VIDEODRIVER=x11
   # In the sanitizer build a leak changes the exit code; the system
-  # libraries' own lasting allocations are not ours.
+  # libraries' own lasting allocations are not ours, and are suppressed by
+  # the library's name only.
   export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
   xset r off
 }
@@ -53,6 +55,28 @@ make_run_dir() {
 }
 
 xdo() { timeout 10 xdotool "$@"; }
+
+# Libraries stay loaded in the game until the leak check, so that it sees
+# their globals and can name them. The sanitizer's runtime, if the game has
+# one, must come first among the preloaded libraries.
+game_preload=""
+if [[ -n "$keep_loaded" ]]; then
+  game_preload=$(readlink -f "$keep_loaded")
+  asan_runtime=$(ldd "$game_binary" | awk '$1 ~ /^libasan\.so/ { print $3 }')
+  [[ -z "$asan_runtime" ]] || game_preload=$asan_runtime:$game_preload
+fi
+
+# Starts the game in the run directory, its output into "$work/game<n>.log",
+# and waits for its window; sets game_pid and window.
+run=0
+start_game() {
+  run=$((run + 1))
+  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary") >"$work/game$run.log" 2>&1 &
+  game_pid=$!
+  window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
+  [[ -n "$window" ]] || fail "no window appeared"
+  xdo windowfocus --sync "$window" || true
+}
 
 shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
 

@@ -3,95 +3,21 @@
 # presses held and released through XTEST, and the game's own F12 screenshots
 # to see what it shows. Every wait is bounded, so the test can never hang.
 #
-# usage: e2e_window.sh ESCADRILLE_BINARY [PLAY_DIR]
+# usage: e2e_window.sh ESCADRILLE_BINARY PLAY_DIR [KEEP_LOADED]
 #   PLAY_DIR: where the game's pictures are made; its *.pcx are copied into
 #   the directory the game runs in.
+#   KEEP_LOADED: the library that keeps every library loaded until the leak
+#   check (keep_libraries_loaded.cpp), preloaded into the game.
 set -uo pipefail
 
 game_binary=$(readlink -f "$1")
 play_dir=${2:-}
+keep_loaded=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3  # Debian's, with PIL
+source "$here/e2e_lib.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-
-cleanup() {
-  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- game's output"
-  cat "$work"/game*.log 2>/dev/null
-  exit 1
-}
-step() { echo "== $*"; }
-
-# ---- the display ------------------------------------------------------------
-Xvfb -displayfd 4 -noreset -screen 0 1024x768x24 -nolisten tcp 4>"$work/xvfb.dpy" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/xvfb.dpy" ]] && break; sleep 0.05; done
-[[ -s "$work/xvfb.dpy" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/xvfb.dpy")"
-export SDL_VIDEODRIVER=x11
-# In the sanitizer build a leak changes the exit code; the system libraries'
-# own lasting allocations are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
-xset r off  # no auto-repeat unless a step asks for it
-
-run_dir="$work/run"
-mkdir -p "$run_dir"
-if [[ -n "$play_dir" ]] && compgen -G "$play_dir/*.pcx" >/dev/null; then
-  cp "$play_dir"/*.pcx "$run_dir"/
-else
-  echo "note: no pictures in '$play_dir' (the build's 'pictures' target makes them)"
-fi
-
-xdo() { timeout 10 xdotool "$@"; }
-
-run=0
-start_game() {
-  run=$((run + 1))
-  (cd "$run_dir" && exec "$game_binary") >"$work/game$run.log" 2>&1 &
-  game_pid=$!
-  window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
-  [[ -n "$window" ]] || fail "no window appeared"
-  xdo windowfocus --sync "$window" || true
-}
-
-# Waits up to $1 seconds for the game to end; sets exit_code.
-wait_for_end() {
-  local deadline=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the game did not end within $1 s"
-    sleep 0.05
-  done
-  wait "$game_pid"
-  exit_code=$?
-  game_pid=""
-}
-
-shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
-
-# Taps F12 and waits for the next screenshot; prints its path.
-screenshot() {
-  local before
-  before=$(shots)
-  xdo key F12
-  for _ in $(seq 100); do
-    (($(shots) > before)) && break
-    sleep 0.02
-  done
-  (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
-  printf '%s/escadrille-%04d.png\n' "$run_dir" "$before"
-}
+start_display
+make_run_dir
 
 check() { "$python" "$here/check_screens.py" "$@" || fail "check $*"; }
 
@@ -125,6 +51,10 @@ sleep 0.3
 splash_b=$(screenshot)
 check format "$splash_a"
 check differ "$splash_a" "$splash_b"
+
+step "on a display without a GPU (Xvfb: no DRI) the game loads no GL driver"
+gl_libraries=$(awk '$6 ~ /\/lib(GL|EGL)[^\/]*\.so|_dri\.so/ { print $6 }' "/proc/$game_pid/maps" | sort -u)
+[[ -z "$gl_libraries" ]] || fail "GL loaded: ${gl_libraries//$'\n'/ }"
 
 step "Escape held through the splash: once it is up, the whole title stands still"
 xdo keydown Escape

@@ -4,6 +4,7 @@
 // there key events become key bytes and the Screen is shown if it changed.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <signal.h>
 #include <time.h>
 
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "platform/machine.h"
 #include "platform/sdl/keys.h"
@@ -63,28 +63,28 @@ void CheckSignal() {
   throw ProgramEnd{1};
 }
 
-// OpenGL drawn by the processor (Xvfb, llvmpipe) is several times dearer
-// than SDL's software renderer writing straight into the window.
-bool SoftwareOnlyDisplay() {
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (probe == nullptr) return true;
-  bool software = true;
-  if (SDL_GLContext context = SDL_GL_CreateContext(probe); context != nullptr) {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
-    if (name != nullptr) {
-      const std::string_view renderer(reinterpret_cast<const char*>(name));
-      software = renderer.find("llvmpipe") != std::string_view::npos ||
-                 renderer.find("softpipe") != std::string_view::npos ||
-                 renderer.find("Software") != std::string_view::npos ||
-                 renderer.find("SWR") != std::string_view::npos;
-    }
-    SDL_GL_DeleteContext(context);
+// GL drawn by the processor (Xvfb, llvmpipe) is several times dearer than
+// writing straight into the window's own pixels. Asked of the X server, not of
+// a GL context: a context loads the whole GL driver just to tell its name.
+// Without DRI2 or DRI3 Mesa has no way to a GPU, so its GL would be the
+// processor's; NVIDIA's own GL goes through NV-GLX instead. Other window
+// systems (Wayland) have no window pixels of their own in SDL 2, only a
+// renderer's texture, so SDL's renderer draws there.
+bool SoftwareOnlyDisplay(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
   }
-  SDL_DestroyWindow(probe);
-  return software;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (XQueryExtension(info.info.x11.display, extension, &opcode, &firstEvent, &firstError)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 int RefreshRate() {
@@ -100,15 +100,17 @@ void OpenWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
     desktop.videoStarted = true;
   }
-  // A renderer named by the user (SDL_RENDER_DRIVER) is SDL's to pick.
-  const bool software = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && SoftwareOnlyDisplay();
-  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-
   desktop.window = SDL_CreateWindow("Escadrille", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kScreenWidth * kWindowScale, kScreenHeight * kWindowScale,
                                     SDL_WINDOW_RESIZABLE);
   if (desktop.window == nullptr) WindowFailure("no window");
+  // A renderer named by the user (SDL_RENDER_DRIVER) is SDL's to pick.
+  const bool software =
+      SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && SoftwareOnlyDisplay(desktop.window);
+  // Read when the window's pixels are first asked for, below: the X server's
+  // own shared pixels rather than a GL texture in their place.
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   desktop.presentPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(RefreshRate());
   desktop.lastPresent = 0;
   desktop.presentPending = true;
