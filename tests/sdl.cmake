@@ -21,4 +21,9 @@ if(ESCADRILLE_TESTS)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_gameplay.sh $<TARGET_FILE:escadrille>
                    ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_gameplay PROPERTIES LABELS e2e TIMEOUT 120)
+
+  add_test(NAME e2e_whole_run
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_whole_run.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
+  set_tests_properties(e2e_whole_run PROPERTIES LABELS e2e TIMEOUT 300)
 endif()
