@@ -115,6 +115,21 @@ screenshot() {
   echo "$shot"
 }
 
+# Escape held until the flame splash has seen it and the screen has gone
+# black, then released: the title, which waits for Escape to come up, then
+# stands whole at once.
+leave_splash() {
+  local black
+  xdo keydown Escape
+  for _ in $(seq 50); do
+    sleep 0.1
+    black=$(screenshot)
+    "$python" "$here/check_screens.py" ink "$black" 0 0 0 320 200 64000 2>/dev/null && break
+  done
+  check ink "$black" 0 0 0 320 200 64000
+  xdo keyup Escape
+}
+
 # Waits up to $1 seconds for the game to end; sets exit_code.
 wait_for_end() {
   local deadline=$((SECONDS + $1))

@@ -52,16 +52,7 @@ check flames "$splash_a"
 check differ "$splash_a" "$splash_b"
 
 step "Escape ends the splash; once it is up, the whole title stands"
-xdo keydown Escape
-# The screen goes black when the splash has seen Escape; the title waits for
-# Escape to come up.
-for _ in $(seq 50); do
-  sleep 0.1
-  black=$(screenshot)
-  "$python" "$here/check_screens.py" ink "$black" 0 0 0 320 200 64000 2>/dev/null && break
-done
-check ink "$black" 0 0 0 320 200 64000
-xdo keyup Escape
+leave_splash
 sleep 0.3
 title=$(screenshot)
 check title "$title" "$run_dir/image3.pcx" "$run_dir/title.pcx"
