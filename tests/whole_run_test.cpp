@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -334,7 +333,9 @@ class WholeRunTest : public testing::Test {
 };
 
 TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
-  EXPECT_EQ(Run(), 0);
+  int exitCode = -1;
+  ASSERT_NO_THROW(exitCode = Run()) << "the run did not reach its end within the time limit";
+  EXPECT_EQ(exitCode, 0);
   EXPECT_FALSE(GraphicsModeOn());
   EXPECT_EQ(GetKeyboardVector(), nullptr) << "the keyboard is given back";
   ASSERT_EQ(seen.size(), 15u) << "the run went off its script";
