@@ -4,3 +4,9 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/frame_bench.cpp PROPERTI
   COMPILE_DEFINITIONS ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}")
 target_link_libraries(escadrille_bench PRIVATE escadrille_shell)
 add_dependencies(escadrille_bench pictures)
+
+# The long recorded demo, played as --timedemo plays it.
+target_sources(escadrille_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/demo_bench.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/demo_bench.cpp PROPERTIES
+  COMPILE_DEFINITIONS
+  "ESCADRILLE_PLAY_DIR=\"${ESCADRILLE_PLAY_DIR}\";ESCADRILLE_DEMO_DIR=\"${PROJECT_SOURCE_DIR}/tests/demos\"")

@@ -27,3 +27,11 @@ if(ESCADRILLE_TESTS)
                    ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_whole_run PROPERTIES LABELS e2e TIMEOUT 300)
 endif()
+
+# The installed game, from a temporary prefix.
+if(ESCADRILLE_TESTS)
+  add_test(NAME e2e_install
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_install.sh ${CMAKE_BINARY_DIR}
+                   $<TARGET_FILE:keep_libraries_loaded>)
+  set_tests_properties(e2e_install PROPERTIES LABELS e2e TIMEOUT 120)
+endif()

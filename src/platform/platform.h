@@ -33,6 +33,9 @@ struct DesktopSettings {
   bool focusPause = true;       // time stands still while the window has lost the focus
   bool sound = false;           // the beeps played as the PC speaker did
   const char* screenshotDirectory = nullptr;  // F12's PNGs; nullptr: the current directory
+  // No window and no waiting at all: demos verified or timed as fast as the
+  // machine goes.
+  bool windowless = false;
 };
 // Before the graphics mode is first set.
 void ConfigureDesktop(const DesktopSettings& settings);

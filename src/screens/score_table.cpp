@@ -212,13 +212,15 @@ void DrawCut(std::uint8_t x, std::uint8_t y, std::string_view text) {
 
 }  // namespace
 
+bool scoreFileUntouched = false;
+
 void SaveScores() {
   std::uint32_t permissions = kNewFilePermissions;
-  const ScoreFile found = ReadScoreFile(permissions);
+  const ScoreFile found = scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(permissions);
   if (!AnySwitchOn()) {
     for (const PlayerCraft& craft : game.players) EnterCraft(craft);
   }
-  WriteScoreFile(found, permissions);
+  if (!scoreFileUntouched) WriteScoreFile(found, permissions);
 }
 
 void DrawScoreTable() {

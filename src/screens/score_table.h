@@ -39,4 +39,8 @@ void UnpackScoreTable(const ScoreFileImage& image, ScoreTable& table);
 // memory is what gets shown.
 void SaveScores();
 
+// Set while a demo is played back: its games are merged into the table in
+// memory only, and the player's own "score.vq" is neither read nor written.
+extern bool scoreFileUntouched;
+
 }  // namespace escadrille

@@ -1,11 +1,66 @@
-// The program entry.
+// The program entry: the command line, the places of the game's files, then
+// the game itself, or a demo played back.
+#include <cstdio>
 #include <span>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "shell/command_line.h"
+#include "shell/demo_runs.h"
 #include "shell/shell.h"
 
+namespace {
+
+using namespace escadrille;
+
+bool ChoosePlaces(const CommandLine& line) {
+  files::FindInstalledPlaces();
+  if (!line.dataDirectory.empty() && !files::SetDirectory(files::Place::data, line.dataDirectory)) {
+    return false;
+  }
+  if (!line.saveDirectory.empty() && !files::SetDirectory(files::Place::save, line.saveDirectory)) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  escadrille::StartPlatform();
-  const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  return escadrille::RunEscadrille(arguments);
+  StartPlatform();
+  const CommandLine line = ReadCommandLine(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "escadrille: %s (escadrille --help lists the options)\n",
+                 line.error.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("Escadrille %s\n", ESCADRILLE_VERSION);
+    return 0;
+  }
+  for (const std::string& unknown : line.unknownOptions) {
+    std::fprintf(stderr, "escadrille: unknown option %s, ignored\n", unknown.c_str());
+  }
+  if (!ChoosePlaces(line)) {
+    std::fprintf(stderr, "escadrille: a directory's name is too long\n");
+    return 2;
+  }
+  DesktopSettings desktop = line.desktop;
+  desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty();
+  if (!line.screenshotDirectory.empty())
+    desktop.screenshotDirectory = line.screenshotDirectory.c_str();
+  ConfigureDesktop(desktop);
+
+  if (!line.playDemoFile.empty()) return PlayDemo(line.playDemoFile);
+  if (!line.timeDemoFile.empty()) return TimeDemo(line.timeDemoFile);
+  if (!line.verifyFile.empty()) return VerifyDemo(line.verifyFile);
+
+  std::vector<const char*> gameArguments;
+  for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
+  return RecordOrPlay(gameArguments, line.recordFile);
 }

@@ -4,6 +4,7 @@
 #include "input/keyboard.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "shell/demo_runs.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
 
@@ -36,15 +37,17 @@ void RunFrame() {
 
 void FrameLoop() {
   for (;;) {
+    BeginDemoFrame();
     RunFrame();
     // The flags are levels read once a pass: a key tapped and released
     // within the pass's wait is not seen.
-    if (keyState.f1) {
+    if (ControlKey(kF1Bit, keyState.f1)) {
       ResetGame();
-      while (keyState.f1) Idle();  // the picture stays frozen until F1 is up
+      WaitForKeyUp(keyState.f1);  // the picture stays frozen until F1 is up
     }
-    if (keyState.f2) PauseScreen();
-    if (keyState.esc) return;
+    if (ControlKey(kF2Bit, keyState.f2)) PauseScreen();
+    const bool escape = ControlKey(kEscapeBit, keyState.esc);
+    if (EndDemoFrame() || escape) return;
   }
 }
 
@@ -61,11 +64,14 @@ void Shutdown() {
 int RunEscadrille(std::span<const char* const> arguments) {
   try {
     IntroSequence(arguments);
+    StartDemoRecording();
     ResetGame();
     FrameLoop();
+    FinishDemoRecording();
     Shutdown();
     return 0;
   } catch (const ProgramEnd& end) {
+    FinishDemoRecording();
     RestoreKeyboard();
     CloseGraphics();
     return end.exitCode;

@@ -314,7 +314,7 @@ void StartPlatform() {
 }
 
 void SetGraphicsMode() {
-  if (desktop.window == nullptr) sdl::OpenWindow();
+  if (desktop.window == nullptr && !machine::state.desktop.windowless) sdl::OpenWindow();
   machine::EnterGraphicsMode();
 }
 
@@ -324,6 +324,7 @@ void SetTextMode() {
 }
 
 void Delay(std::uint16_t milliseconds) {
+  if (machine::state.desktop.windowless) return sdl::CheckSignal();
   const Uint64 deadline = SDL_GetTicks64() + milliseconds;
   for (;;) {
     machine::Pump();
@@ -334,6 +335,7 @@ void Delay(std::uint16_t milliseconds) {
 }
 
 void Idle() {
+  if (machine::state.desktop.windowless) return sdl::CheckSignal();
   sdl::CheckSignal();
   // Events left over from the last pass come first, without a sleep.
   if (!sdl::DeliverEvents(true)) {

@@ -1,0 +1,110 @@
+#include "shell/command_line.h"
+
+#include <cxxopts.hpp>
+
+namespace escadrille {
+
+namespace {
+
+cxxopts::Options MakeOptions() {
+  cxxopts::Options options("escadrille",
+                           "Escadrille: a space shooter for one to four players on one keyboard.");
+  options.custom_help("[options]");
+  options.positional_help("[/strong] [/tanker] [/bigger]");
+  options.allow_unrecognised_options();
+  // clang-format off
+  options.add_options()
+      ("help", "print the options and exit")
+      ("version", "print the version and exit");
+  options.add_options("File")
+      ("data-dir", "read the pictures from DIR", cxxopts::value<std::string>(), "DIR")
+      ("save-dir", "keep the score file \"score.vq\" in DIR", cxxopts::value<std::string>(), "DIR")
+      ("screenshot-dir", "write the F12 screenshots into DIR", cxxopts::value<std::string>(), "DIR");
+  options.add_options("Window and sound")
+      ("aspect", "4:3 (the default: pixels 1.2 times as tall as wide, as on the screens of the "
+                 "time) or square", cxxopts::value<std::string>(), "4:3|square")
+      ("scale", "open the window N x 320 pixels wide", cxxopts::value<int>(), "N")
+      ("integer", "scale by whole factors only, with black bars")
+      ("fullscreen", "start in fullscreen (Alt+Enter toggles it)")
+      ("no-focus-pause", "keep the game running while the window does not have the focus")
+      ("sound", "play the game's beeps as the PC speaker did");
+  options.add_options("Demo")
+      ("record", "record the games of this run into FILE", cxxopts::value<std::string>(), "FILE")
+      ("playdemo", "play FILE back in the window; Escape ends it",
+       cxxopts::value<std::string>(), "FILE")
+      ("timedemo", "play FILE back without a window, as fast as possible, and print frames "
+                   "and frames per second", cxxopts::value<std::string>(), "FILE")
+      ("verify", "play FILE back without a window; exit 0 when every state check in it "
+                 "matches, 1 otherwise", cxxopts::value<std::string>(), "FILE");
+  // clang-format on
+  return options;
+}
+
+constexpr int kLargestScale = 16;
+
+}  // namespace
+
+std::string HelpText() {
+  return MakeOptions().help({"", "File", "Window and sound", "Demo"}) +
+         "\nSwitches (the game's own; with any of them on, no score enters the table):\n"
+         "  /strong, /STRONG   craft lose no shield\n"
+         "  /tanker, /TANKER   moving spends no fuel\n"
+         "  /bigger, /BIGGER   ship type 4, the big one, can be chosen\n";
+}
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  cxxopts::Options options = MakeOptions();
+  try {
+    const cxxopts::ParseResult result = options.parse(argc, argv);
+    line.help = result.count("help") != 0;
+    line.version = result.count("version") != 0;
+    const auto text = [&](const char* name, std::string& into) {
+      if (result.count(name) != 0) into = result[name].as<std::string>();
+    };
+    text("data-dir", line.dataDirectory);
+    text("save-dir", line.saveDirectory);
+    text("screenshot-dir", line.screenshotDirectory);
+    text("record", line.recordFile);
+    text("playdemo", line.playDemoFile);
+    text("timedemo", line.timeDemoFile);
+    text("verify", line.verifyFile);
+    if (result.count("aspect") != 0) {
+      const std::string aspect = result["aspect"].as<std::string>();
+      if (aspect == "4:3") {
+        line.desktop.aspect = Aspect::fourThree;
+      } else if (aspect == "square") {
+        line.desktop.aspect = Aspect::square;
+      } else {
+        line.error = "--aspect takes 4:3 or square, not '" + aspect + "'";
+      }
+    }
+    if (result.count("scale") != 0) {
+      line.desktop.scale = result["scale"].as<int>();
+      if (line.desktop.scale < 1 || line.desktop.scale > kLargestScale) {
+        line.error = "--scale takes a whole number from 1 to " + std::to_string(kLargestScale);
+      }
+    }
+    line.desktop.integerScaling = result.count("integer") != 0;
+    line.desktop.fullscreen = result.count("fullscreen") != 0;
+    line.desktop.focusPause = result.count("no-focus-pause") == 0;
+    line.desktop.sound = result.count("sound") != 0;
+    for (const std::string& argument : result.unmatched()) {
+      if (argument.starts_with("--")) {
+        line.unknownOptions.push_back(argument);
+      } else {
+        line.gameArguments.push_back(argument);
+      }
+    }
+  } catch (const cxxopts::exceptions::exception& problem) {
+    line.error = problem.what();
+  }
+  const int demoModes = !line.playDemoFile.empty() + !line.timeDemoFile.empty() +
+                        !line.verifyFile.empty() + !line.recordFile.empty();
+  if (line.error.empty() && demoModes > 1) {
+    line.error = "--record, --playdemo, --timedemo and --verify go one at a time";
+  }
+  return line;
+}
+
+}  // namespace escadrille

@@ -1,0 +1,35 @@
+// The command line: the options of today's desktop, the demos and the places
+// of the game's files, and the game's own switches ("/strong" and the others),
+// which go on to the intro as they are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace escadrille {
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string dataDirectory;  // empty: where the game finds its pictures by itself
+  std::string saveDirectory;  // empty: likewise for "score.vq"
+  std::string screenshotDirectory;
+  DesktopSettings desktop;
+  std::string recordFile, playDemoFile, timeDemoFile, verifyFile;
+  // Everything that is not an option of ours, in order: the intro picks out
+  // the switches and ignores the rest.
+  std::vector<std::string> gameArguments;
+  // Arguments that start with "--" but name no option: reported, then ignored.
+  std::vector<std::string> unknownOptions;
+  // Set when an option's value is missing or wrong; the program says so and stops.
+  std::string error;
+};
+
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// What --help prints.
+std::string HelpText();
+
+}  // namespace escadrille

@@ -1,0 +1,301 @@
+// Demos: a game recorded on the headless machine plays back to the same
+// state; one changed key is caught at the next state check; damaged files are
+// refused with a reason, never played.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "input/keyboard.h"
+#include "platform/headless/headless.h"
+#include "play_directory.h"
+#include "shell/demo.h"
+#include "shell/demo_runs.h"
+#include "video/frame_buffers.h"
+
+namespace escadrille {
+namespace {
+
+constexpr std::uint8_t kKeypad6 = 0x4D, kKeypad0 = 0x52, kTab = 0x0F, kS = 0x1F;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+class DemoTest : public testing::Test {
+ protected:
+  void SetUp() override { PowerOn(); }
+  void TearDown() override {
+    RestoreKeyboard();
+    CloseGraphics();
+  }
+  static void PowerOn() {
+    headless::Reset();
+    headless::SetTimeLimit(120000);
+    game = {};
+    keyState = {};
+    scrollOffset = 0;
+  }
+
+  // A whole run through the intro: two names typed during the splash
+  // (player 1) and on the setup screen (player 4, after Up), a game with
+  // both craft flying and firing, a pause, a new game, and Escape. Without
+  // names, no craft flies and the score table stands from the first frame.
+  static int RecordRun(const std::string& path, bool names = true) {
+    headless::SetTimeOfDay(4242);
+    headless::SchedulePress(0, kEscapeMake);
+    headless::ScheduleRelease(3, kEscapeMake);
+    if (names) headless::ScheduleTyping(5, "ana");
+    headless::SchedulePress(2150, 0x48, true);  // grey Up: the cursor wraps to player 4
+    headless::ScheduleRelease(2160, 0x48, true);
+    if (names) headless::ScheduleTyping(2200, "bo");
+    headless::SchedulePress(2400, kEscapeMake);
+    headless::ScheduleRelease(2440, kEscapeMake);
+    // The game starts a little after 2440 ms.
+    headless::SchedulePress(3000, kKeypad6);
+    headless::SchedulePress(3000, kKeypad0);
+    headless::SchedulePress(3100, kTab);
+    headless::SchedulePress(3500, kS);
+    headless::ScheduleRelease(5000, kKeypad6);
+    headless::ScheduleRelease(6000, kS);
+    headless::ScheduleTap(7000, kF2Make, 100);
+    headless::ScheduleTap(7500, kF2Make, 100);
+    headless::ScheduleTap(9000, kF1Make, 200);
+    headless::SchedulePress(10000, kKeypad6);
+    headless::ScheduleRelease(11000, kKeypad6);
+    headless::ScheduleRelease(14000, kKeypad0);
+    headless::ScheduleRelease(14000, kTab);
+    headless::SchedulePress(16000, kEscapeMake);
+    headless::ScheduleRelease(16100, kEscapeMake);
+    headless::SchedulePress(16200, kEscapeMake);
+    const char* noArguments[] = {nullptr};
+    return RecordOrPlay(std::span<const char* const>(noArguments, 0), path);
+  }
+
+  PlayDirectory play;
+};
+
+TEST_F(DemoTest, ARecordedRunVerifiesAndAChangedKeyIsCaughtAtTheNextCheck) {
+  ASSERT_EQ(RecordRun("run.demo"), 0);
+  const std::uint64_t endOfRun = GameStateHash();
+  const std::vector<std::uint8_t> bytes = ReadBytes("run.demo");
+  Demo demo;
+  std::string error;
+  ASSERT_TRUE(ParseDemo(bytes, demo, error)) << error;
+  EXPECT_FALSE(std::filesystem::exists("run.demo.part"));
+
+  // What was recorded: the players, a pause, a new game, the closing Escape.
+  EXPECT_EQ(demo.header.players[0].name.View(), "ANA");
+  EXPECT_EQ(demo.header.players[3].name.View(), "BO");
+  EXPECT_TRUE(demo.header.players[1].name.Empty());
+  EXPECT_GT(demo.frames.size(), kDemoCheckInterval);
+  int pauses = 0, newGames = 0, movesOfPlayer4 = 0;
+  for (const FrameKeys keys : demo.frames) {
+    pauses += static_cast<int>(keys >> kF2Bit & 1);
+    newGames += static_cast<int>(keys >> kF1Bit & 1);
+    movesOfPlayer4 += static_cast<int>(keys >> (kDownBit + 3) & 1);
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_GE(newGames, 1);
+  EXPECT_GT(movesOfPlayer4, 0);
+  EXPECT_EQ(demo.frames.back() >> kEscapeBit, 1u);
+  ASSERT_EQ(demo.checks.size(), demo.frames.size() / kDemoCheckInterval + 1);
+  EXPECT_EQ(demo.checks.back().hash, endOfRun) << "the end check is the state the run ended in";
+
+  PowerOn();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(VerifyDemo("run.demo"), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("every state check matches"),
+            std::string::npos);
+  EXPECT_EQ(GameStateHash(), endOfRun) << "played back to the very same state";
+
+  // Player 1 holds Right again after the new game: one step fewer, at
+  // frame 260, changes the game from there on. (Before the new game, the
+  // new game itself would put the craft back where it was.) Frames before
+  // the first check are the 5-byte records right after the header.
+  std::vector<std::uint8_t> changed = bytes;
+  const std::size_t frame260 = kDemoHeaderBytes + 259 * kFrameRecordBytes;
+  ASSERT_EQ(changed[frame260], kFrameTag);
+  ASSERT_EQ(demo.frames[259] >> kRightBit & 1, 1u);
+  ASSERT_EQ(demo.frames[259] >> kF1Bit & 1, 0u);
+  changed[frame260 + 1 + kRightBit / 8] ^= static_cast<std::uint8_t>(1 << kRightBit % 8);
+  WriteBytes("changed.demo", changed);
+  PowerOn();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(VerifyDemo("changed.demo"), 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("differs from the recording at frame 350"),
+            std::string::npos);
+}
+
+TEST_F(DemoTest, PlayingBackLeavesTheScoreFileAlone) {
+  ASSERT_EQ(RecordRun("empty.demo", false), 0);
+  ASSERT_TRUE(std::filesystem::exists("score.vq")) << "the recorded run saved its table";
+  std::filesystem::remove("score.vq");
+  PowerOn();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(VerifyDemo("empty.demo"), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(game.scoresSaved) << "the table was merged in the played game";
+  EXPECT_FALSE(std::filesystem::exists("score.vq"));
+}
+
+// The recorded fixtures in tests/demos hold what their names say; ctest
+// verifies each of them on top of this.
+TEST_F(DemoTest, TheFixturesHoldWhatTheirNamesSay) {
+  const auto load = [](const char* name) {
+    Demo demo;
+    std::string error;
+    const std::string path = std::string(ESCADRILLE_DEMO_DIR) + "/" + name;
+    EXPECT_TRUE(ParseDemo(ReadBytes(path), demo, error)) << name << ": " << error;
+    return demo;
+  };
+  const auto count = [](const Demo& demo, int bit) {
+    int frames = 0;
+    for (const FrameKeys keys : demo.frames) frames += static_cast<int>(keys >> bit & 1);
+    return frames;
+  };
+
+  const Demo four = load("four-players.demo");
+  for (const DemoHeader::Player& player : four.header.players) EXPECT_FALSE(player.name.Empty());
+  EXPECT_GE(count(four, kF2Bit), 1) << "a pause";
+  EXPECT_GE(count(four, kF1Bit), 1) << "a new game";
+  EXPECT_GT(four.frames.size(), 2000u);
+
+  const Demo alone = load("one-player-game-over.demo");
+  EXPECT_EQ(alone.header.players[0].name.View(), "SOLO");
+  for (int p = 1; p < 4; ++p) EXPECT_TRUE(alone.header.players[p].name.Empty());
+  EXPECT_EQ(PlayDemoAsFastAsPossible(alone), alone.frames.size());
+  EXPECT_EQ(game.players[1].alive, 0) << "the game is over";
+  EXPECT_EQ(game.scoresSaved, 1);
+
+  const struct {
+    const char* name;
+    std::uint8_t strong, tanker, bigger;
+  } switches[] = {{"switch-strong.demo", 1, 0, 0},
+                  {"switch-tanker.demo", 0, 1, 0},
+                  {"switch-bigger.demo", 0, 0, 1}};
+  for (const auto& with : switches) {
+    const Demo demo = load(with.name);
+    EXPECT_EQ(demo.header.strongMode, with.strong) << with.name;
+    EXPECT_EQ(demo.header.tankerMode, with.tanker) << with.name;
+    EXPECT_EQ(demo.header.biggerMode, with.bigger) << with.name;
+  }
+  EXPECT_EQ(load("switch-bigger.demo").header.players[0].shipType, 4);
+}
+
+// ---- Damaged files -------------------------------------------------------------------
+
+std::vector<std::uint8_t> SmallDemo(std::uint32_t frames, bool withChecks = true) {
+  DemoHeader header{};
+  header.seed = 99;
+  header.scrollOffset = 12;
+  header.players[0] = {1, {3, {'A', 'N', 'A'}}};
+  for (int p = 1; p < 4; ++p) header.players[p].shipType = 1;
+  std::uint8_t head[kDemoHeaderBytes];
+  EncodeDemoHeader(header, head);
+  std::vector<std::uint8_t> bytes(std::begin(head), std::end(head));
+  for (std::uint32_t frame = 1; frame <= frames; ++frame) {
+    std::uint8_t record[kFrameRecordBytes];
+    EncodeFrame(frame % 3 == 0 ? 1u << kFireBit : 0, record);
+    bytes.insert(bytes.end(), std::begin(record), std::end(record));
+    if (withChecks && frame % kDemoCheckInterval == 0) {
+      std::uint8_t check[kCheckRecordBytes];
+      EncodeCheck(kCheckTag, {frame, 7}, check);
+      bytes.insert(bytes.end(), std::begin(check), std::end(check));
+    }
+  }
+  std::uint8_t end[kCheckRecordBytes];
+  EncodeCheck(kEndTag, {frames, 8}, end);
+  bytes.insert(bytes.end(), std::begin(end), std::end(end));
+  return bytes;
+}
+
+TEST(DemoFile, WellFormedFilesReadBack) {
+  for (const std::uint32_t frames : {0u, 1u, 349u, 350u, 351u, 700u}) {
+    Demo demo;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(SmallDemo(frames), demo, error)) << frames << ": " << error;
+    EXPECT_EQ(demo.frames.size(), frames);
+    EXPECT_EQ(demo.checks.size(), frames / kDemoCheckInterval + 1);
+    EXPECT_EQ(demo.header.seed, 99u);
+    EXPECT_EQ(demo.header.scrollOffset, 12);
+    EXPECT_EQ(demo.header.players[0].name.View(), "ANA");
+  }
+}
+
+TEST(DemoFile, DamagedFilesAreRefusedWithAReason) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes good = SmallDemo(400);
+  const auto with = [&good](std::size_t at, std::uint8_t value) {
+    Bytes bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  const std::size_t firstFrame = kDemoHeaderBytes;
+  const std::size_t check350 = kDemoHeaderBytes + 350 * kFrameRecordBytes;
+  const std::size_t end = good.size() - kCheckRecordBytes;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", {}, "not an Escadrille demo"},
+      {"a picture", Bytes{10, 5, 1, 8, 0, 0, 0, 0, 0, 0}, "not an Escadrille demo"},
+      {"cut in the header", Bytes(good.begin(), good.begin() + 30), "truncated in its header"},
+      {"another version", with(8, 2), "version 2"},
+      {"unknown switch", with(10, 8), "switches are damaged"},
+      {"scroll 524", with(17, 2), "scroll position is damaged"},
+      {"ship type 0", with(18, 0), "player 1 is damaged"},
+      {"ship type 4 without /bigger", with(28, 4), "player 2 is damaged"},
+      {"name of 9", with(19, 9), "player 1 is damaged"},
+      {"control character in a name", with(20, 5), "player 1 is damaged"},
+      {"unknown record", with(firstFrame, 'X'), "damaged after frame 0"},
+      {"unknown key bit", with(firstFrame + 3, 0x80), "frame 1 is damaged"},
+      {"cut in a frame", Bytes(good.begin(), good.begin() + kDemoHeaderBytes + 7), "truncated"},
+      {"no end", Bytes(good.begin(), good.end() - kCheckRecordBytes), "truncated"},
+      {"check misplaced", with(check350 + 1, 95), "check after frame 350 is damaged"},
+      {"end miscounted", with(end + 1, 1), "check after frame 400 is damaged"},
+      {"bytes after the end",
+       [&] {
+         Bytes b = good;
+         b.push_back(0);
+         return b;
+       }(),
+       "after its end"},
+      {"check missing", SmallDemo(400, false), "check after frame 350 is missing"},
+      {"too large", Bytes(kLargestDemoBytes + 1, 0), "larger than"},
+  };
+  for (const Case& c : cases) {
+    Demo demo;
+    std::string error;
+    EXPECT_FALSE(ParseDemo(c.bytes, demo, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST_F(DemoTest, DamagedOrMissingFilesEndWithCode2AndNeverPlay) {
+  const std::vector<std::uint8_t> whole = SmallDemo(10);
+  WriteBytes("cut.demo", std::vector<std::uint8_t>(whole.begin(), whole.end() - 3));
+  const char* files[] = {"cut.demo", "missing.demo", "vq.pcx", "."};
+  for (const char* file : files) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VerifyDemo(file), 2) << file;
+    EXPECT_EQ(PlayDemo(file), 2) << file;
+    EXPECT_EQ(TimeDemo(file), 2) << file;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(file), std::string::npos);
+    EXPECT_FALSE(GraphicsModeOn()) << file;
+  }
+}
+
+}  // namespace
+}  // namespace escadrille

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The installed game: `cmake --install` into a temporary prefix puts every
+# file in its place, the desktop entry and the AppStream metadata validate,
+# and the installed binary, started from an empty directory, finds its
+# pictures by itself, shows its window and keeps "score.vq" in the player's
+# data directory.
+#
+# usage: e2e_install.sh BUILD_DIR [KEEP_LOADED]
+set -uo pipefail
+
+build_dir=$1
+keep_loaded=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$(mktemp -d)
+game_binary=$prefix/bin/escadrille
+play_dir=""
+
+echo "== cmake --install puts every file in its place"
+# Installed first: the shared script looks at the binary as it is sourced.
+if ! install_log=$(cmake --install "$build_dir" --prefix "$prefix" 2>&1); then
+  echo "FAIL: install: $install_log"
+  rm -rf "$prefix"
+  exit 1
+fi
+source "$here/e2e_lib.sh"
+trap 'cleanup; rm -rf "$prefix"' EXIT
+app=org.escadrille.Escadrille
+for file in bin/escadrille share/man/man6/escadrille.6 share/applications/$app.desktop \
+  share/metainfo/$app.metainfo.xml share/icons/hicolor/128x128/apps/$app.png \
+  share/escadrille/{tarvik,title,vq,image1,image2,image3,thanks}.pcx; do
+  [[ -s "$prefix/$file" ]] || fail "$file is not installed"
+done
+desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >"$work/appstream.log" ||
+  fail "metainfo: $(cat "$work/appstream.log")"
+man -l "$prefix/share/man/man6/escadrille.6" >/dev/null 2>&1 || fail "the manual page"
+
+step "the installed game starts from anywhere and shows its splash"
+start_display
+mkdir -p "$run_dir" "$work/home"
+export HOME=$work/home
+unset XDG_DATA_HOME
+start_game
+sleep 0.5
+splash=$(screenshot)
+"$python" - "$splash" <<'PY' || fail "the splash is not shown"
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1])
+assert len(set(picture.getdata())) > 8, "a blank screen"
+PY
+
+step "with no names, the score table of the first game goes to the data directory"
+# Escape held from the splash into the title shows the title at once; after
+# its hold of two seconds, the setup screen waits for Escape.
+xdo keydown Escape
+sleep 0.5
+xdo keyup Escape
+sleep 3
+xdo keydown Escape
+sleep 0.3
+xdo keyup Escape
+scores=$HOME/.local/share/escadrille/score.vq
+for _ in $(seq 100); do [[ -s "$scores" ]] && break; sleep 0.05; done
+[[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "no score.vq in $scores"
+[[ ! -e "$run_dir/score.vq" ]] || fail "score.vq was written into the current directory"
+
+step "Escape twice ends it with exit code 0"
+xdo keydown Escape
+sleep 0.3
+xdo keyup Escape
+sleep 0.3
+xdo key Escape
+wait_for_end 10
+((exit_code == 0)) || fail "exit code $exit_code"
+echo "PASS"
