@@ -38,6 +38,11 @@ if(ESCADRILLE_TESTS)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_desktop.sh $<TARGET_FILE:escadrille>
                    ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 240)
+
+  add_test(NAME e2e_whole_run
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_whole_run.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
+  set_tests_properties(e2e_whole_run PROPERTIES LABELS e2e TIMEOUT 300)
 endif()
 
 # The installed game, from a temporary prefix.

@@ -13,6 +13,21 @@
       The game may have moved on by a few frames between the two, so the
       background is allowed to have scrolled by up to a few dozen pixels,
       with the texts over it standing still.
+  check_screens.py picture SHOT PCX [FIRST LAST]
+      SHOT shows the picture file PCX in its own colours, in rows FIRST..LAST
+      (all rows when not given)
+  check_screens.py colours SHOT PCX
+      SHOT is in the colours of the picture file PCX
+  check_screens.py flames SHOT
+      the flame rows of the splash burn: many bright flame pixels, all in
+      fire colours
+  check_screens.py title SHOT BACKDROP TITLE
+      the whole title stands over its backdrop, in the title's colours
+  check_screens.py pause SHOT DIR
+      one of the backdrops DIR/image1..3.pcx in its own colours, with the
+      pause's texts in colour 100
+  check_screens.py table SHOT
+      the score table: its title and ten rows in one pulsing colour
 """
 import struct
 import sys
@@ -106,6 +121,93 @@ def check_window(shot, grab, x, y, w, h, aspect="4:3"):
         sys.exit("window does not show the Screen")
 
 
+def palette(path):
+    colours = Image.open(path).getpalette()
+    return [tuple(colours[3 * i:3 * i + 3]) for i in range(256)]
+
+
+def as_shown(colour):
+    """An 8-bit colour after the 6-bit colour table: how a screenshot holds it."""
+    return tuple((c >> 2) << 2 | (c >> 2) >> 4 for c in colour)
+
+
+def same_colours(shot, pcx):
+    return palette(shot) == [as_shown(colour) for colour in palette(pcx)]
+
+
+def check_colours(shot, pcx):
+    if not same_colours(shot, pcx):
+        sys.exit(f"{shot}: not in the colours of {pcx}")
+
+
+def check_picture(shot, pcx, first=0, last=HEIGHT - 1):
+    shown, wanted = indices(shot), indices(pcx)
+    rows = slice(first * WIDTH, (last + 1) * WIDTH)
+    if shown[rows] != wanted[rows]:
+        at = next(i for i in range(first * WIDTH, (last + 1) * WIDTH) if shown[i] != wanted[i])
+        sys.exit(f"{shot}: pixel {at % WIDTH},{at // WIDTH} is {shown[at]}, not {pcx}'s {wanted[at]}")
+    check_colours(shot, pcx)
+
+
+# The flames burn in rows 50..92 with the picture's indices 0..90, a fire ramp.
+FLAME_ROWS = range(50, 93)
+BRIGHT_FLAMES = range(30, 91)
+
+
+def check_flames(shot):
+    screen, colours = indices(shot), palette(shot)
+    bright = [screen[y * WIDTH + x] for y in FLAME_ROWS for x in range(WIDTH)
+              if screen[y * WIDTH + x] in BRIGHT_FLAMES]
+    if len(bright) < 300:
+        sys.exit(f"{shot}: only {len(bright)} bright flame pixels")
+    for index in set(bright):
+        red, green, blue = colours[index]
+        if not (red > blue and red >= green):
+            sys.exit(f"{shot}: flame colour {index} is {colours[index]}, not a fire colour")
+
+
+def check_title(shot, backdrop, title):
+    # Both halves in their own places, colour 0 transparent; the title's
+    # bottom row is never copied.
+    under, over = indices(backdrop), indices(title)
+    wanted = bytes(over[i] if over[i] and i < 199 * WIDTH else under[i] for i in range(len(under)))
+    if indices(shot) != wanted:
+        sys.exit(f"{shot}: not the whole title over its backdrop")
+    check_colours(shot, title)
+
+
+def ink(screen, index, x, y, w, h):
+    return sum(screen[row * WIDTH + column] == index
+               for row in range(y, y + h) for column in range(x, x + w))
+
+
+def check_pause(shot, directory):
+    screen = indices(shot)
+    shown = [n for n in (1, 2, 3)
+             if indices(f"{directory}/image{n}.pcx")[:175 * WIDTH] == screen[:175 * WIDTH]
+             and same_colours(shot, f"{directory}/image{n}.pcx")]
+    if not shown:
+        sys.exit(f"{shot}: none of the pause's backdrops")
+    # "PAUSE" at (132, 175) and the line below it at (70, 185).
+    if ink(screen, 100, 133, 176, 29, 5) < 20 or ink(screen, 100, 71, 186, 161, 5) < 100:
+        sys.exit(f"{shot}: the pause's texts are missing")
+
+
+# The score table: "TABLEAU DES SCORES" at (100, 40), then ranks 1..10 at
+# y = 60, 70, ..., 150, each with " : " and a score at x = 80 and "SUR RED "
+# and a ship type at x = 230, all in one colour of 39..51.
+def check_table(shot):
+    screen = indices(shot)
+    counts = {c: ink(screen, c, 107, 41, 107, 5) for c in range(39, 52)}
+    colour = max(counts, key=counts.get)
+    if counts[colour] < 100:
+        sys.exit(f"{shot}: no table title ({counts[colour]} pixels of colour {colour})")
+    for rank in range(1, 11):
+        y = 50 + 10 * rank
+        if ink(screen, colour, 93, y + 1, 5, 5) < 2 or ink(screen, colour, 237, y + 1, 47, 5) < 40:
+            sys.exit(f"{shot}: rank {rank} is not drawn in colour {colour}")
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "format":
@@ -118,15 +220,24 @@ def main():
         if indices(args[0]) != indices(args[1]):
             sys.exit(f"{args[0]} and {args[1]} differ")
     elif command == "ink":
-        index, x, y, w, h = map(int, args[1:6])
-        screen = indices(args[0])
-        count = sum(screen[row * WIDTH + column] == index
-                    for row in range(y, y + h) for column in range(x, x + w))
+        count = ink(indices(args[0]), *map(int, args[1:6]))
         wanted = args[6]
         if (wanted == "some" and count == 0) or (wanted != "some" and count != int(wanted)):
             sys.exit(f"ink: {count} pixels of colour {index} at {x},{y} {w}x{h}, not {wanted}")
     elif command == "window":
         check_window(args[0], args[1], *map(int, args[2:6]), *args[6:7])
+    elif command == "picture":
+        check_picture(args[0], args[1], *map(int, args[2:4]))
+    elif command == "colours":
+        check_colours(args[0], args[1])
+    elif command == "flames":
+        check_flames(args[0])
+    elif command == "title":
+        check_title(*args[:3])
+    elif command == "pause":
+        check_pause(args[0], args[1])
+    elif command == "table":
+        check_table(args[0])
     else:
         sys.exit(f"unknown check {command}")
 

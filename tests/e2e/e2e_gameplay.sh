@@ -19,16 +19,6 @@ source "$here/e2e_lib.sh"
 start_display
 make_run_dir
 
-# Holds the keys given for $1 seconds. Keypad keys go by X keycode (keypad
-# 8/4/2/6 = 80/83/88/85, keypad 0 = 90): their names would press Num Lock.
-hold() {
-  local seconds=$1
-  shift
-  xdo keydown --delay 0 "$@"
-  sleep "$seconds"
-  xdo keyup --delay 0 "$@"
-}
-
 # Sets x and y to where player 1's craft is in a screenshot.
 craft_in() {
   local where

@@ -57,6 +57,19 @@ make_run_dir() {
 
 xdo() { timeout 10 xdotool "$@"; }
 
+# Holds the keys given for $1 seconds. Keypad keys go by X keycode (keypad
+# 8/4/2/6 = 80/83/88/85, keypad 0 = 90): their names would press Num Lock.
+hold() {
+  local seconds=$1
+  shift
+  xdo keydown --delay 0 "$@"
+  sleep "$seconds"
+  xdo keyup --delay 0 "$@"
+}
+
+# One of check_screens.py's checks on the screenshots; a failed one fails the test.
+check() { "$python" "$here/check_screens.py" "$@" || fail "check $*"; }
+
 # Libraries stay loaded in the game until the leak check, so that it sees
 # their globals and can name them. The sanitizer's runtime, if the game has
 # one, must come first among the preloaded libraries.
@@ -91,7 +104,31 @@ screenshot() {
     sleep 0.02
   done
   (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
-  printf '%s/escadrille-%04d.png\n' "$run_dir" "$before"
+  local shot
+  shot=$(printf '%s/escadrille-%04d.png' "$run_dir" "$before")
+  # The file appears before it is written; a loaded machine may pause the
+  # game half-way. A whole PNG ends with its IEND chunk and a checksum.
+  for _ in $(seq 100); do
+    [[ $(tail -c 8 "$shot" | head -c 4) == IEND ]] && break
+    sleep 0.02
+  done
+  [[ $(tail -c 8 "$shot" | head -c 4) == IEND ]] || fail "F12's screenshot was never finished"
+  echo "$shot"
+}
+
+# Escape held until the flame splash has seen it and the screen has gone
+# black, then released: the title, which waits for Escape to come up, then
+# stands whole at once.
+leave_splash() {
+  local black
+  xdo keydown Escape
+  for _ in $(seq 50); do
+    sleep 0.1
+    black=$(screenshot)
+    "$python" "$here/check_screens.py" ink "$black" 0 0 0 320 200 64000 2>/dev/null && break
+  done
+  check ink "$black" 0 0 0 320 200 64000
+  xdo keyup Escape
 }
 
 # Waits up to $1 seconds for the game to end; sets exit_code.

@@ -19,8 +19,6 @@ source "$here/e2e_lib.sh"
 start_display
 make_run_dir
 
-check() { "$python" "$here/check_screens.py" "$@" || fail "check $*"; }
-
 # What the display shows now, into grab.png; X Y WIDTH HEIGHT: the window.
 grab_window() {
   eval "$(xdo getwindowgeometry --shell "$window")"

@@ -1,6 +1,6 @@
 // The seven pictures of the game, each made from the sources in assets/, and
-// what the tool does with them besides writing them: the contact sheet and
-// the screenshots.
+// what the tool does with them besides writing them: the contact sheet, the
+// previews and the icon.
 #pragma once
 
 #include <string>
@@ -53,9 +53,5 @@ bool WritePicturePng(const std::string& path, const Picture& picture, int scale)
 
 // One PNG: the seven pictures and the sprite atlas with its rectangles drawn.
 bool WriteContactSheet(const std::string& path, const std::vector<NamedPicture>& pictures);
-
-// The pictures as a player sees them, composed with the game's own loader
-// and drawing on the headless machine, from the files in playDir.
-bool WriteScreenshots(const std::string& playDir, const std::string& outDir);
 
 }  // namespace escadrille::pictures
