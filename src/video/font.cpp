@@ -277,10 +277,24 @@ namespace {
 constexpr int kCellWidth = 6;
 
 // The first position of the character in FontChars, from 1; 0 when absent.
-std::size_t GlyphIndex(char character) {
-  const std::size_t position = FontChars.find(character);
-  return position == std::string_view::npos ? 0 : position + 1;
+// Every character's five rows as bit masks (bit j - 1 for column j), worked
+// out once from the glyphs above when the game is compiled, so that drawing
+// a text looks nothing up.
+using GlyphBits = std::array<std::uint8_t, 5>;
+constexpr std::array<GlyphBits, 256> MakeGlyphBits() {
+  std::array<GlyphBits, 256> bits{};
+  for (std::size_t code = 0; code < bits.size(); ++code) {
+    const std::size_t position = FontChars.find(static_cast<char>(code));
+    const Glyph& glyph = FontGlyphs[position == std::string_view::npos ? 0 : position + 1];
+    for (std::size_t k = 0; k < glyph.size(); ++k) {
+      for (std::size_t j = 0; j < glyph[k].size(); ++j) {
+        if (glyph[k][j] == '#') bits[code][k] = static_cast<std::uint8_t>(bits[code][k] | 1u << j);
+      }
+    }
+  }
+  return bits;
 }
+constexpr std::array<GlyphBits, 256> kGlyphBits = MakeGlyphBits();
 
 }  // namespace
 
@@ -288,13 +302,12 @@ void DrawText(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_
   int cellLeft = x;  // x + 6i for character i
   for (const char character : text) {
     cellLeft += kCellWidth;
-    const Glyph& glyph = FontGlyphs[GlyphIndex(character)];
-    for (std::size_t k = 1; k <= glyph.size(); ++k) {
-      const std::string_view row = glyph[k - 1];
-      for (std::size_t j = 1; j <= row.size(); ++j) {
-        if (row[j - 1] == '#') {
+    const GlyphBits& rows = kGlyphBits[static_cast<std::uint8_t>(character)];
+    for (int k = 1; k <= static_cast<int>(rows.size()); ++k) {
+      for (unsigned row = rows[static_cast<std::size_t>(k - 1)], j = 1; row != 0; row >>= 1, ++j) {
+        if (row & 1) {
           PutPixel(static_cast<std::int16_t>(cellLeft + static_cast<int>(j)),
-                   static_cast<std::int16_t>(y + static_cast<int>(k)), colour);
+                   static_cast<std::int16_t>(y + k), colour);
         }
       }
     }
