@@ -45,6 +45,14 @@ if(ESCADRILLE_TESTS)
   set_tests_properties(e2e_whole_run PROPERTIES LABELS e2e TIMEOUT 300)
 endif()
 
+# Demos recorded and played back in the real window.
+if(ESCADRILLE_TESTS)
+  add_test(NAME e2e_demo
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_demo.sh $<TARGET_FILE:escadrille>
+                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
+  set_tests_properties(e2e_demo PROPERTIES LABELS e2e TIMEOUT 180)
+endif()
+
 # The installed game, from a temporary prefix.
 if(ESCADRILLE_TESTS)
   add_test(NAME e2e_install
