@@ -3,8 +3,6 @@
 // refused with a reason, never played.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
+#include "scratch_files.h"
 #include "shell/demo.h"
 #include "shell/demo_runs.h"
 #include "video/frame_buffers.h"
@@ -21,11 +20,11 @@ namespace {
 
 constexpr std::uint8_t kKeypad6 = 0x4D, kKeypad0 = 0x52, kTab = 0x0F, kS = 0x1F;
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -87,7 +86,7 @@ class DemoTest : public testing::Test {
 TEST_F(DemoTest, ARecordedRunVerifiesAndAChangedKeyIsCaughtAtTheNextCheck) {
   ASSERT_EQ(RecordRun("run.demo"), 0);
   const std::uint64_t endOfRun = GameStateHash();
-  const std::vector<std::uint8_t> bytes = ReadBytes("run.demo");
+  const std::vector<std::uint8_t> bytes = ReadFile("run.demo");
   Demo demo;
   std::string error;
   ASSERT_TRUE(ParseDemo(bytes, demo, error)) << error;
@@ -128,7 +127,7 @@ TEST_F(DemoTest, ARecordedRunVerifiesAndAChangedKeyIsCaughtAtTheNextCheck) {
   ASSERT_EQ(demo.frames[259] >> kRightBit & 1, 1u);
   ASSERT_EQ(demo.frames[259] >> kF1Bit & 1, 0u);
   changed[frame260 + 1 + kRightBit / 8] ^= static_cast<std::uint8_t>(1 << kRightBit % 8);
-  WriteBytes("changed.demo", changed);
+  WriteFile("changed.demo", changed);
   PowerOn();
   testing::internal::CaptureStdout();
   EXPECT_EQ(VerifyDemo("changed.demo"), 1);
@@ -155,7 +154,7 @@ TEST_F(DemoTest, TheFixturesHoldWhatTheirNamesSay) {
     Demo demo;
     std::string error;
     const std::string path = std::string(ESCADRILLE_DEMO_DIR) + "/" + name;
-    EXPECT_TRUE(ParseDemo(ReadBytes(path), demo, error)) << name << ": " << error;
+    EXPECT_TRUE(ParseDemo(ReadFile(path), demo, error)) << name << ": " << error;
     return demo;
   };
   const auto count = [](const Demo& demo, int bit) {
@@ -285,7 +284,7 @@ TEST(DemoFile, DamagedFilesAreRefusedWithAReason) {
 
 TEST_F(DemoTest, DamagedOrMissingFilesEndWithCode2AndNeverPlay) {
   const std::vector<std::uint8_t> whole = SmallDemo(10);
-  WriteBytes("cut.demo", std::vector<std::uint8_t>(whole.begin(), whole.end() - 3));
+  WriteFile("cut.demo", std::vector<std::uint8_t>(whole.begin(), whole.end() - 3));
   const char* files[] = {"cut.demo", "missing.demo", "vq.pcx", "."};
   for (const char* file : files) {
     testing::internal::CaptureStderr();

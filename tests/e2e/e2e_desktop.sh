@@ -65,14 +65,6 @@ window = latency.Window('$window')
 print(hashlib.sha1(b''.join(window.rows(0, window.height))).hexdigest())"
 }
 
-hold() {
-  local seconds=$1
-  shift
-  xdo keydown --delay 0 "$@"
-  sleep "$seconds"
-  xdo keyup --delay 0 "$@"
-}
-
 # Escape held through the splash, the title's hold, player 1's name typed and
 # Escape on the setup screen.
 through_to_the_game() {
