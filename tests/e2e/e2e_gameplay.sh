@@ -27,6 +27,19 @@ craft_in() {
   echo "craft at $x, $y"
 }
 
+# Sets x and y to where player 1's craft stands now. The world's enemies fly
+# where the time of day sends them: one passing over the craft hides it, so a
+# craft that stands still is looked for in a few screenshots.
+craft_now() {
+  local shot
+  for _ in $(seq 10); do
+    shot=$(screenshot)
+    "$python" "$here/find_craft.py" craft "$shot" "$run_dir/vq.pcx" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  craft_in "$shot"
+}
+
 # Columns of player 1's shots on its gun rows, right of the craft at X Y.
 shots_in() { "$python" "$here/find_craft.py" shots "$1" "$2" "$3"; }
 
@@ -58,34 +71,35 @@ x0=$x y0=$y
 step "keypad 6 held moves the craft right"
 hold 1 85
 sleep 0.2
-right=$(screenshot)
-craft_in "$right"
+craft_now
 x1=$x y1=$y
 ((x1 >= x0 + 5 && y1 == y0)) || fail "after keypad 6 the craft is at $x1, $y1"
 
 step "the grey down arrow held moves the craft down"
 hold 0.7 Down
 sleep 0.2
-down=$(screenshot)
-craft_in "$down"
+craft_now
 x2=$x y2=$y
 ((x2 == x1 && y2 >= y1 + 5)) || fail "after Down the craft is at $x2, $y2"
 
 step "Insert held fires; the shots fly on to the right"
-xdo keydown Insert
-sleep 0.5
-firing=$(screenshot)
-xdo keyup Insert
-sleep 0.2
-flown=$(screenshot)
-craft_in "$firing"
-mapfile -t fired < <(shots_in "$firing" "$x" "$y")
-mapfile -t later < <(shots_in "$flown" "$x" "$y")
-echo "shots while firing: ${fired[*]:-none}; after: ${later[*]:-none}"
-((${#fired[@]} >= 4)) || fail "only ${#fired[@]} shot pixels while Insert was held"
-((${#later[@]} >= 1)) || fail "the shots vanished within 0.2 s"
-# No shot was fired after the release, so the nearest has moved on.
-((later[0] > fired[0])) || fail "the nearest shot stayed at ${later[0]}"
+# An enemy right in front of the craft takes its shots; then the volley is
+# tried again.
+for attempt in 1 2 3; do
+  xdo keydown Insert
+  sleep 0.5
+  firing=$(screenshot)
+  xdo keyup Insert
+  sleep 0.2
+  flown=$(screenshot)
+  mapfile -t fired < <(shots_in "$firing" "$x" "$y")
+  mapfile -t later < <(shots_in "$flown" "$x" "$y")
+  echo "shots while firing: ${fired[*]:-none}; after: ${later[*]:-none}"
+  # No shot was fired after the release, so the nearest has moved on.
+  ((${#fired[@]} >= 4 && ${#later[@]} >= 1)) && ((later[0] > fired[0])) && break
+  ((attempt < 3)) || fail "no volley seen flying on in three tries"
+  sleep 1
+done
 
 step "Escape held, released and pressed again ends the program with exit code 0"
 hold 0.3 Escape  # held across a frame's test of it
