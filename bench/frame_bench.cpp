@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
+#include "screens/screens.h"
 #include "shell/shell.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
@@ -58,12 +59,11 @@ GameState BuildBusyWorld() {
     BackgroundBuffer()[at] = static_cast<std::uint8_t>(16 + at % 12);
   }
   LoadPcx(std::string(ESCADRILLE_PLAY_DIR) + "/vq.pcx", SpriteSheet());
-  constexpr std::uint8_t kColours[4] = {40, 50, 60, 30};
   for (std::uint8_t p = 1; p <= 4; ++p) {
     PlayerCraft& craft = game.players[p];
     craft.name = {1, {static_cast<char>('0' + p)}};
     craft.shipType = 1;
-    craft.colour = kColours[p - 1];
+    craft.colour = kPlayerColours[p];
   }
   game.strongMode = 1;  // the craft live through the frame whatever hits them
   ResetGame();

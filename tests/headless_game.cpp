@@ -4,6 +4,7 @@
 
 #include "game/game_state.h"
 #include "platform/headless/headless.h"
+#include "screens/screens.h"
 #include "shell/shell.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
@@ -12,7 +13,6 @@ namespace escadrille {
 
 namespace {
 
-constexpr std::uint8_t kPlayerColours[4] = {40, 50, 60, 30};
 constexpr KeyAction kFlightKeys[5] = {KeyAction::up, KeyAction::down, KeyAction::left,
                                       KeyAction::right, KeyAction::fire};
 
@@ -36,7 +36,7 @@ void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t se
   for (std::uint8_t player = 1; player <= 4; ++player) {
     PlayerCraft& craft = game.players[player];
     const Pilot& pilot = lineUp[player - 1U];
-    craft.colour = kPlayerColours[player - 1];
+    craft.colour = kPlayerColours[player];
     craft.name.length = static_cast<std::uint8_t>(pilot.name.size());
     std::memcpy(craft.name.characters, pilot.name.data(), pilot.name.size());
     craft.shipType = pilot.shipType;

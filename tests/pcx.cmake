@@ -31,9 +31,5 @@ endif()
 # libFuzzer target: the loader's source is built into it directly, so that it
 # carries the fuzzer's coverage instrumentation.
 if(ESCADRILLE_FUZZ)
-  add_executable(fuzz_pcx fuzz/fuzz_pcx.cpp ${PROJECT_SOURCE_DIR}/src/video/pcx.cpp)
-  target_compile_options(fuzz_pcx PRIVATE -fsanitize=fuzzer)
-  target_link_options(fuzz_pcx PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_pcx PRIVATE escadrille_platform_api)
-  escadrille_use_backend(fuzz_pcx headless)
+  escadrille_add_fuzz_target(fuzz_pcx fuzz/fuzz_pcx.cpp ${PROJECT_SOURCE_DIR}/src/video/pcx.cpp)
 endif()

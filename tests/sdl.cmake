@@ -24,33 +24,22 @@ if(ESCADRILLE_TESTS)
 
   # Preloaded into the game by the window tests, for the leak check's sake.
   add_library(keep_libraries_loaded MODULE e2e/keep_libraries_loaded.cpp)
-  add_test(NAME e2e_window
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_window.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
-  set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 180)
 
-  add_test(NAME e2e_gameplay
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_gameplay.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
-  set_tests_properties(e2e_gameplay PROPERTIES LABELS e2e TIMEOUT 120)
+  # The real game in a window of its own under a virtual display, driven by
+  # e2e/NAME.sh with real key events.
+  function(escadrille_add_window_test name timeout)
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${name}.sh $<TARGET_FILE:escadrille>
+                     ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
+    set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${timeout})
+  endfunction()
 
-  add_test(NAME e2e_desktop
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_desktop.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
-  set_tests_properties(e2e_desktop PROPERTIES LABELS e2e TIMEOUT 240)
-
-  add_test(NAME e2e_whole_run
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_whole_run.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
-  set_tests_properties(e2e_whole_run PROPERTIES LABELS e2e TIMEOUT 300)
-endif()
-
-# Demos recorded and played back in the real window.
-if(ESCADRILLE_TESTS)
-  add_test(NAME e2e_demo
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_demo.sh $<TARGET_FILE:escadrille>
-                   ${ESCADRILLE_PLAY_DIR} $<TARGET_FILE:keep_libraries_loaded>)
-  set_tests_properties(e2e_demo PROPERTIES LABELS e2e TIMEOUT 180)
+  escadrille_add_window_test(e2e_window 180)
+  escadrille_add_window_test(e2e_gameplay 120)
+  escadrille_add_window_test(e2e_desktop 240)
+  escadrille_add_window_test(e2e_whole_run 300)
+  # Demos recorded and played back in the real window.
+  escadrille_add_window_test(e2e_demo 180)
 endif()
 
 # The installed game, from a temporary prefix.

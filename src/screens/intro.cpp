@@ -4,6 +4,7 @@
 #include "common/one_based.h"
 #include "game/game_state.h"
 #include "input/keyboard.h"
+#include "screens/flame_regions.h"
 #include "screens/screens.h"
 #include "video/blitter.h"
 #include "video/frame_buffers.h"
@@ -16,8 +17,6 @@
 namespace escadrille {
 
 namespace {
-
-constexpr OneBased<std::uint8_t, 4> kPlayerColours = {{40, 50, 60, 30}};
 
 struct Switch {
   std::string_view lowerCase;
@@ -33,27 +32,6 @@ constexpr Switch kSwitches[] = {
     {"/bigger", "/BIGGER",    &GameState::biggerMode},
 };
 // clang-format on
-
-struct FlameRegion {
-  std::uint16_t xFirst;
-  std::uint16_t xLast;
-};
-
-// The columns of the splash picture that burn; all share the rows below.
-// clang-format off
-constexpr FlameRegion kFlameRegions[] = {
-    // xFirst xLast
-    {    9,    45},
-    {   69,    98},
-    {  119,   137},
-    {  140,   158},
-    {  179,   208},
-    {  228,   244},
-    {  277,   310},
-};
-// clang-format on
-constexpr std::uint16_t kFlameTop = 50;
-constexpr std::uint16_t kFlameBottom = 92;
 
 constexpr std::uint16_t kTitleHalfWidth = 160;
 constexpr std::uint16_t kTitleHeight = 199;  // the title's bottom row is never shown
@@ -112,6 +90,12 @@ void MakeStarfield() {
   }
 }
 
+void GivePlayersTheirColours() {
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    game.players[player].colour = kPlayerColours[player];
+  }
+}
+
 }  // namespace
 
 void ReadSwitches(std::span<const char* const> arguments) {
@@ -166,16 +150,6 @@ void FireSplash() {
   } while (!EscapeTest());
   ClearBuffer(Screen());
 }
-
-namespace {
-
-void GivePlayersTheirColours() {
-  for (std::uint8_t player = 1; player <= 4; ++player) {
-    game.players[player].colour = kPlayerColours[player];
-  }
-}
-
-}  // namespace
 
 void IntroSequence(std::span<const char* const> arguments) {
   ReadSwitches(arguments);

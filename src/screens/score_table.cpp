@@ -114,14 +114,13 @@ constexpr std::string_view kScoreFile = "score.vq";
 // the next save removes it.
 constexpr std::string_view kNewScoreFile = "score.vq.tmp";
 constexpr std::uint32_t kNewFilePermissions = 0666;
-
-// A name in the directory of the score file; the path lives until the end of
-// the full expression that uses it.
-std::string_view InSaveDirectory(std::string_view name, files::Path&& path = {}) {
-  path = files::PathIn(files::Place::save, name);
-  return path.View();
-}
 constexpr std::uint32_t kAnyWritePermission = 0222;
+
+// Both files in the directory where the score file is kept.
+struct ScoreFilePaths {
+  files::Path current = files::PathIn(files::Place::save, kScoreFile);
+  files::Path fresh = files::PathIn(files::Place::save, kNewScoreFile);
+};
 
 // What the read found out about the file, for the write that follows.
 enum class ScoreFile : std::uint8_t {
@@ -134,9 +133,9 @@ enum class ScoreFile : std::uint8_t {
 // that may not be written counts as missing. Root may open a read-only file
 // for writing all the same, so read-only is judged by its mode. Bytes read
 // replace the beginning of the table; the rest of the table keeps its content.
-ScoreFile ReadScoreFile(std::uint32_t& permissions) {
+ScoreFile ReadScoreFile(const ScoreFilePaths& paths, std::uint32_t& permissions) {
   files::File file;
-  const int opened = files::OpenForReadingAndWriting(InSaveDirectory(kScoreFile), file);
+  const int opened = files::OpenForReadingAndWriting(paths.current.View(), file);
   if (opened == ENOENT) return ScoreFile::kMissing;
   if (opened != 0) return ScoreFile::kKept;
 
@@ -158,9 +157,9 @@ ScoreFile ReadScoreFile(std::uint32_t& permissions) {
 
 // Where no new file can be made beside it, the table goes straight into the
 // existing file: the same 5150 bytes from its start, flushed.
-void WriteInPlace(const ScoreFileImage& image) {
+void WriteInPlace(const ScoreFilePaths& paths, const ScoreFileImage& image) {
   files::File file;
-  if (files::OpenForReadingAndWriting(InSaveDirectory(kScoreFile), file) != 0) return;
+  if (files::OpenForReadingAndWriting(paths.current.View(), file) != 0) return;
   if (files::Write(file, image, sizeof image) == 0 &&
       files::Truncate(file, static_cast<std::int64_t>(sizeof image)) == 0) {
     files::Flush(file);
@@ -170,8 +169,8 @@ void WriteInPlace(const ScoreFileImage& image) {
 
 // The new table whole on the disk first, then in the file's place in one
 // step. On any failure the new file goes and the old one stays as it was.
-void WriteScoreFile(ScoreFile found, std::uint32_t permissions) {
-  files::Remove(InSaveDirectory(kNewScoreFile));
+void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t permissions) {
+  files::Remove(paths.fresh.View());
   if (found == ScoreFile::kKept) return;
   // The player's own data directory may not be there yet on a new account.
   if (found == ScoreFile::kMissing) files::MakeDirectory(files::Place::save);
@@ -180,14 +179,14 @@ void WriteScoreFile(ScoreFile found, std::uint32_t permissions) {
   PackScoreTable(scoreTable, image);
   files::File file;
   // The new file takes the old one's permissions, as a rewrite in place would keep them.
-  if (files::CreateNew(InSaveDirectory(kNewScoreFile), permissions & 0777, file) != 0) {
-    if (found == ScoreFile::kWritable) WriteInPlace(image);
+  if (files::CreateNew(paths.fresh.View(), permissions & 0777, file) != 0) {
+    if (found == ScoreFile::kWritable) WriteInPlace(paths, image);
     return;
   }
   bool written = files::Write(file, image, sizeof image) == 0 && files::Flush(file) == 0;
   written = files::Close(file) == 0 && written;
-  if (!written || files::Rename(InSaveDirectory(kNewScoreFile), InSaveDirectory(kScoreFile)) != 0) {
-    files::Remove(InSaveDirectory(kNewScoreFile));
+  if (!written || files::Rename(paths.fresh.View(), paths.current.View()) != 0) {
+    files::Remove(paths.fresh.View());
     return;
   }
   // The rename itself on the disk; the new table is in place either way.
@@ -200,8 +199,6 @@ bool AnySwitchOn() { return game.strongMode || game.tankerMode || game.biggerMod
 
 constexpr std::uint8_t kTitleX = 100, kTitleY = 40;
 constexpr std::uint8_t kNameX = 26, kScoreX = 80, kDateX = 140, kShipTypeX = 230;
-constexpr int kCellWidth = 6;  // DrawText's character i fills x + 6i + 1 .. x + 6i + 5
-constexpr int kGlyphWidth = 5;
 
 // A name or a date from the file may hold 255 characters: the characters
 // whose cells would reach past the right edge of the screen are left out.
@@ -215,12 +212,13 @@ void DrawCut(std::uint8_t x, std::uint8_t y, std::string_view text) {
 bool scoreFileUntouched = false;
 
 void SaveScores() {
+  const ScoreFilePaths paths;
   std::uint32_t permissions = kNewFilePermissions;
-  const ScoreFile found = scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(permissions);
+  const ScoreFile found = scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(paths, permissions);
   if (!AnySwitchOn()) {
     for (const PlayerCraft& craft : game.players) EnterCraft(craft);
   }
-  if (!scoreFileUntouched) WriteScoreFile(found, permissions);
+  if (!scoreFileUntouched) WriteScoreFile(paths, found, permissions);
 }
 
 void DrawScoreTable() {

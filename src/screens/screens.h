@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "common/one_based.h"
+
 namespace escadrille {
+
+// The palette index of each player's texts, bars and shots, given by the intro.
+inline constexpr OneBased<std::uint8_t, 4> kPlayerColours = {{40, 50, 60, 30}};
 
 // The pulsing text colour of the setup screen's header and the score table,
 // palette indices 39..51.

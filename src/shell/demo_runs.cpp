@@ -1,5 +1,6 @@
 #include "shell/demo_runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,15 +48,22 @@ void Append(const std::uint8_t* bytes, std::size_t count) {
   recording.buffered += count;
 }
 
+// The craft's flags and the bits that hold them, player 1's first.
+struct CraftKey {
+  FrameKeyBit bit;
+  OneBased<std::uint8_t, 4> KeyState::*flags;
+};
+constexpr CraftKey kCraftKeys[] = {
+    {kUpBit, &KeyState::up},       {kLeftBit, &KeyState::left}, {kDownBit, &KeyState::down},
+    {kRightBit, &KeyState::right}, {kFireBit, &KeyState::fire},
+};
+
 FrameKeys CraftKeys() {
   FrameKeys keys = 0;
-  for (std::uint8_t player = 1; player <= 4; ++player) {
-    const int shift = player - 1;
-    keys |= static_cast<FrameKeys>(keyState.up[player] != 0) << (kUpBit + shift);
-    keys |= static_cast<FrameKeys>(keyState.left[player] != 0) << (kLeftBit + shift);
-    keys |= static_cast<FrameKeys>(keyState.down[player] != 0) << (kDownBit + shift);
-    keys |= static_cast<FrameKeys>(keyState.right[player] != 0) << (kRightBit + shift);
-    keys |= static_cast<FrameKeys>(keyState.fire[player] != 0) << (kFireBit + shift);
+  for (const CraftKey& key : kCraftKeys) {
+    for (std::uint8_t player = 1; player <= 4; ++player) {
+      keys |= static_cast<FrameKeys>((keyState.*key.flags)[player] != 0) << (key.bit + player - 1);
+    }
   }
   return keys;
 }
@@ -75,13 +83,8 @@ Player player;
 
 void SetKeys(FrameKeys keys) {
   const auto bit = [keys](int at) { return static_cast<std::uint8_t>(keys >> at & 1); };
-  for (std::uint8_t p = 1; p <= 4; ++p) {
-    const int shift = p - 1;
-    keyState.up[p] = bit(kUpBit + shift);
-    keyState.left[p] = bit(kLeftBit + shift);
-    keyState.down[p] = bit(kDownBit + shift);
-    keyState.right[p] = bit(kRightBit + shift);
-    keyState.fire[p] = bit(kFireBit + shift);
+  for (const CraftKey& key : kCraftKeys) {
+    for (std::uint8_t p = 1; p <= 4; ++p) (keyState.*key.flags)[p] = bit(key.bit + p - 1);
   }
   keyState.f1 = bit(kF1Bit);
   keyState.f2 = bit(kF2Bit);
@@ -118,10 +121,9 @@ bool ReadDemoFile(const std::string& path, Demo& demo) {
   std::vector<std::uint8_t> bytes;
   int failure = files::OpenForReading(path, file);
   if (failure == 0) failure = files::Size(file, size);
-  if (failure == 0 && static_cast<std::uint64_t>(size) > kLargestDemoBytes) {
-    error = "the demo is larger than any Escadrille records";
-  } else if (failure == 0) {
-    bytes.resize(static_cast<std::size_t>(size));
+  if (failure == 0) {
+    // One byte past the largest demo is enough for the reader to refuse it.
+    bytes.resize(std::min(static_cast<std::size_t>(size), kLargestDemoBytes + 1));
     std::size_t got = 0;
     failure = files::Read(file, bytes.data(), bytes.size(), got);
     bytes.resize(got);

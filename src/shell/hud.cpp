@@ -33,7 +33,6 @@ constexpr OneBased<HudCorner, 4> kHudCorners = {{
 // end in column 315 whatever their length.
 constexpr std::int16_t kLeftTextX = 0;
 constexpr int kRightTextEnd = 310;
-constexpr int kCellWidth = 6;
 // Left bars grow rightwards from under the first glyph, right bars leftwards
 // from the last column of the screen.
 constexpr int kLeftBarStart = 7;

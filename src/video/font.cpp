@@ -274,9 +274,6 @@ constexpr std::array<Glyph, FontChars.size() + 1> FontGlyphs = {
 
 namespace {
 
-constexpr int kCellWidth = 6;
-
-// The first position of the character in FontChars, from 1; 0 when absent.
 // Every character's five rows as bit masks (bit j - 1 for column j), worked
 // out once from the glyphs above when the game is compiled, so that drawing
 // a text looks nothing up.

@@ -19,6 +19,10 @@ using Glyph = std::array<std::string_view, 5>;
 // Glyph 0 is the blank, glyphs 1..42 follow FontChars.
 extern const std::array<Glyph, FontChars.size() + 1> FontGlyphs;
 
+// Each character takes a cell 6 pixels wide, its glyph 5 of them.
+inline constexpr int kCellWidth = 6;
+inline constexpr int kGlyphWidth = 5;
+
 // Draws text into the BackBuffer in one colour, cell by cell: character i
 // (from 1) has its glyph column j at x + 6i + j and glyph row k at y + k.
 // Characters outside the font leave their cell empty. Unclipped.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture_kit.h"
+#include "screens/flame_regions.h"
 
 namespace escadrille::pictures {
 
@@ -25,15 +26,6 @@ Picture MakeThanks(const std::string& assets);         // thanks.pcx
 
 // All seven, in the order the game first shows them.
 std::vector<NamedPicture> MakeAllPictures(const std::string& assets);
-
-// The flame regions of the splash: x ranges over rows 50..92.
-struct FlameRegion {
-  int xFirst, xLast;
-};
-inline constexpr FlameRegion kFlameRegions[7] = {{9, 45},    {69, 98},   {119, 137}, {140, 158},
-                                                 {179, 208}, {228, 244}, {277, 310}};
-inline constexpr int kFlameTop = 50;
-inline constexpr int kFlameBottom = 92;
 
 // The band of the pause texts ("PAUSE" at row 175, the second line at 185),
 // kept dark in every pause backdrop.
