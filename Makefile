@@ -4,7 +4,8 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build test bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build install deb test bench soak fuzz pictures-sheet format clean
+PREFIX ?= /usr/local
 
 setup:
 	@scripts/setup
@@ -17,7 +18,24 @@ build: setup
 play: build
 	@cd play && ../build/release/escadrille $(ARGS)
 
-test: setup
+# The game, its pictures, manual page, desktop entry, AppStream metadata and
+# icon under $(PREFIX) (DESTDIR= is honoured as usual).
+install: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille pictures icon
+	@cmake --install build/release --prefix $(PREFIX)
+
+# build/package/escadrille_VERSION_ARCH.deb, for `apt install ./escadrille_*.deb`,
+# checked by lintian.
+deb: setup
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@cpack --preset package >/dev/null
+	@lintian --fail-on error,warning build/package/escadrille_*.deb
+	@ls build/package/escadrille_*.deb
+
+# The package is made first: the tests check it, install it and remove it.
+test: setup deb
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
