@@ -75,6 +75,17 @@ struct Desktop {
   std::uint32_t lookupDacVersion;
   ColourLookup lookup;
   std::uint8_t shown[kScreenBytes];  // the Screen as last presented
+  // What the window's own pixels hold, so that the next present writes only
+  // what changed: the Screen drawn there, with which colours, where, into
+  // which pixels. Any change of those draws the whole picture again.
+  struct OwnPixels {
+    bool valid;
+    std::uint8_t screen[kScreenBytes];
+    std::uint32_t dacVersion;
+    Viewport picture;
+    void* pixels;
+    int pitch;
+  } drawn;
 
   // Time stands still once the window has lost the focus it had: a window
   // that never had it (a display without a window manager) runs on.
@@ -97,7 +108,7 @@ Desktop desktop;
 struct Wakeups {
   Display* display;  // nullptr: not on X; waits sleep in short steps
   int signalPipe[2];
-  int deviceWatch;   // -1: none
+  int deviceWatch;  // -1: none
   Uint64 devicesSettleUntil;
   bool inputMethod;  // typed text may come over D-Bus, unseen by the wait
 };
@@ -134,8 +145,8 @@ void Drain(int descriptor) {
 bool UsesInputMethod() {
   for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && (std::strstr(value, "ibus") != nullptr ||
-                             std::strstr(value, "fcitx") != nullptr)) {
+    if (value != nullptr &&
+        (std::strstr(value, "ibus") != nullptr || std::strstr(value, "fcitx") != nullptr)) {
       return true;
     }
   }
@@ -239,6 +250,7 @@ void OpenWindow() {
   desktop.lastPresent = 0;
   desktop.presentPending = true;
   desktop.lookupValid = false;
+  desktop.drawn.valid = false;
   desktop.hadFocus = false;
   desktop.focusLost = false;
   SDL_StartTextInput();
@@ -301,15 +313,33 @@ void DrawOwnPixels() {
   if (surface == nullptr) return;
   const Viewport picture = PictureIn(surface->w, surface->h);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  // The bars keep their black from one frame to the next.
-  if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
-  ScaleScreen(desktop.shown, desktop.lookup, surface->pixels,
-              static_cast<std::size_t>(surface->pitch), picture);
+  Desktop::OwnPixels& drawn = desktop.drawn;
+  const auto pitch = static_cast<std::size_t>(surface->pitch);
+  const bool sameGround =
+      drawn.valid && !desktop.presentPending && drawn.dacVersion == desktop.lookupDacVersion &&
+      drawn.pixels == surface->pixels && drawn.pitch == surface->pitch &&
+      drawn.picture.x == picture.x && drawn.picture.y == picture.y &&
+      drawn.picture.width == picture.width && drawn.picture.height == picture.height;
+  Viewport changed = picture;
+  if (sameGround) {
+    changed = ScaleScreenChanges(desktop.shown, drawn.screen, desktop.lookup, surface->pixels,
+                                 pitch, picture);
+  } else {
+    // The bars keep their black from one frame to the next.
+    if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
+    ScaleScreen(desktop.shown, desktop.lookup, surface->pixels, pitch, picture);
+  }
+  drawn.valid = true;
+  std::memcpy(drawn.screen, desktop.shown, kScreenBytes);
+  drawn.dacVersion = desktop.lookupDacVersion;
+  drawn.picture = picture;
+  drawn.pixels = surface->pixels;
+  drawn.pitch = surface->pitch;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (desktop.presentPending) {
     SDL_UpdateWindowSurface(desktop.window);
-  } else {
-    const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+  } else if (changed.width > 0) {
+    const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
     SDL_UpdateWindowSurfaceRects(desktop.window, &rect, 1);
   }
 }
@@ -645,9 +675,8 @@ int UntilPresentDue() {
   if (desktop.window == nullptr || StandingStill() || !NewPicture()) return -1;
   const Uint64 sincePresent = SDL_GetPerformanceCounter() - desktop.lastPresent;
   if (sincePresent >= desktop.presentPeriod) return 0;
-  return static_cast<int>((desktop.presentPeriod - sincePresent) * 1000 /
-                              SDL_GetPerformanceFrequency() +
-                          1);
+  return static_cast<int>(
+      (desktop.presentPeriod - sincePresent) * 1000 / SDL_GetPerformanceFrequency() + 1);
 }
 
 // Sleeps at most `milliseconds`, woken early by an event or by a present
