@@ -47,10 +47,10 @@ struct Pad {
   SDL_JoystickID id;
 };
 
-// The speaker: the tone that SDL's audio thread plays, guarded by the device's lock.
+// The speaker: the cues that SDL's audio thread plays, guarded by the device's lock.
 struct Speaker {
   SDL_AudioDeviceID device;  // 0: no sound
-  Tone tone;
+  ToneTrack track;
 };
 
 struct Desktop {
@@ -515,9 +515,16 @@ void ClosePads() {
 
 // ---- The speaker -------------------------------------------------------------
 
+// The steady clock that the cues are placed by, in microseconds.
+std::uint64_t SpeakerClock() {
+  const Uint64 ticks = SDL_GetPerformanceCounter();
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  return ticks / frequency * 1'000'000 + ticks % frequency * 1'000'000 / frequency;
+}
+
 void SDLCALL FillSpeaker(void* /*userdata*/, Uint8* stream, int bytes) {
-  RenderTone(desktop.speaker.tone, reinterpret_cast<std::int16_t*>(stream),
-             static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+  RenderTrack(desktop.speaker.track, SpeakerClock(), reinterpret_cast<std::int16_t*>(stream),
+              static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
 }
 
 // Only with sound asked for: otherwise the audio device is never opened.
@@ -541,7 +548,8 @@ void OpenSpeaker() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  desktop.speaker.tone = MakeTone(static_cast<std::uint32_t>(obtained.freq));
+  desktop.speaker.track =
+      MakeToneTrack(static_cast<std::uint32_t>(obtained.freq), obtained.samples);
   SDL_PauseAudioDevice(desktop.speaker.device, 0);
 }
 
@@ -774,7 +782,7 @@ void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
   // Held only while the audio thread fills one buffer: the game never waits
   // for the tone.
   SDL_LockAudioDevice(desktop.speaker.device);
-  sdl::StartTone(desktop.speaker.tone, frequency, milliseconds);
+  sdl::AskTone(desktop.speaker.track, sdl::SpeakerClock(), frequency, milliseconds);
   SDL_UnlockAudioDevice(desktop.speaker.device);
 }
 
