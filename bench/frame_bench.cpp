@@ -50,9 +50,9 @@ constexpr Placement kWorld[10] = {
 };
 // clang-format on
 
-GameState BuildBusyWorld() {
+World BuildBusyWorld() {
   headless::Reset();
-  game = {};
+  ResetWorld();
   OpenGraphics();
   // A starfield, so that the copies move real pictures.
   for (std::size_t at = 0; at < kBackgroundBytes; at += 61) {
@@ -98,10 +98,10 @@ GameState BuildBusyWorld() {
 }
 
 void BM_BusyFrame(benchmark::State& state) {
-  const GameState busyWorld = BuildBusyWorld();
+  const World busyWorld = BuildBusyWorld();
   for (auto _ : state) {
     game = busyWorld;
-    SetRandomState(kSeed);
+    world.randomState = kSeed;
     RunFrame();
     benchmark::DoNotOptimize(ScreenMemory());
     benchmark::ClobberMemory();

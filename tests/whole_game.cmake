@@ -8,7 +8,7 @@ if(ESCADRILLE_TESTS)
   target_include_directories(headless_game PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
   foreach(test gameplay_soak_test gameplay_heap_test gameplay_replay_test whole_run_test
-               demo_test)
+               demo_test world_step_test)
     escadrille_add_test(${test} SOURCES ${test}.cpp LIBRARIES headless_game)
     add_dependencies(${test} pictures)
     target_compile_definitions(${test} PRIVATE ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}")
