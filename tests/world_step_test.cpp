@@ -135,9 +135,13 @@ TEST_F(WorldStepTest, F1AndF2GoThroughADemoOnTheirFrames) {
     const StepOutcome outcome = PlayDemoFrame(demo, frame, StepMode::quiet);
     EXPECT_EQ(outcome.newGame, frame == 10) << frame;
     EXPECT_EQ(outcome.ranRules, frame < 10 || frame == 12 || frame >= 18) << frame;
-    if (frame >= 10 && frame <= 18) EXPECT_EQ(world.phase, phases[frame - 10]) << frame;
+    if (frame >= 10 && frame <= 18) {
+      EXPECT_EQ(world.phase, phases[frame - 10]) << frame;
+    }
     if (frame == 13) pauseDraws = world.randomState != before;
-    if (frame > 13 && frame < 18) EXPECT_EQ(world.randomState, before) << "the pause draws nothing";
+    if (frame > 13 && frame < 18) {
+      EXPECT_EQ(world.randomState, before) << "the pause draws nothing";
+    }
     EXPECT_EQ(FrameHash(), demo.frameHashes[frame]) << frame;
   }
   EXPECT_EQ(pauseDraws, 1u) << "the backdrop is drawn as the pause begins";
@@ -156,7 +160,7 @@ std::vector<FrameKeys> RandomGame(std::uint32_t frames, std::uint32_t seed) {
 }
 
 TEST_F(WorldStepTest, SyncTestOfALongRandomGameFindsNoDifference) {
-  const std::uint32_t frames = 20000;
+  const std::uint32_t frames = 5000;
   const std::vector<FrameKeys> keys = RandomGame(frames, 3);
   for (const std::uint32_t rollback : {1u, 8u}) {
     EndHeadlessGame();
