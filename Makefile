@@ -4,7 +4,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build install deb test bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build release-game install deb test check bench soak fuzz pictures-sheet format clean
 PREFIX ?= /usr/local
 
 setup:
@@ -17,6 +17,11 @@ build: setup
 # The game runs in play/, which holds its pictures and its score file.
 play: build
 	@cd play && ../build/release/escadrille $(ARGS)
+
+# The release build's game verifies the recorded demos too.
+release-game: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille
 
 # The game, its pictures, manual page, desktop entry, AppStream metadata and
 # icon under $(PREFIX) (DESTDIR= is honoured as usual).
@@ -34,11 +39,19 @@ deb: setup
 	@lintian --fail-on error,warning build/package/escadrille_*.deb
 	@ls build/package/escadrille_*.deb
 
-# The package is made first: the tests check it, install it and remove it.
-test: setup deb
+# Every test: the unit tests, the whole game headless, the demos, the game in
+# a real window under a virtual display, and the package installed and removed
+# (made first).
+test: release-game deb
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
+
+# Every test but those in a real window, for the edit-compile-test loop.
+check: release-game
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test
+	@ctest --preset check
 
 bench: setup
 	@cmake --preset release >/dev/null

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -38,8 +38,8 @@ class FrameLoopTest : public testing::Test {
     headless::Reset();
     headless::SetTimeLimit(30000);
     keyState = {};
-    game = {};
-    scrollOffset = 0;
+    ResetWorld();
+    world.scrollOffset = 0;
     gameStart = 0;
     setupScroll = 0;
     moments.clear();
@@ -70,7 +70,7 @@ class FrameLoopTest : public testing::Test {
     CountNewGames();
     if (gameStart == 0) {
       if (GetKeyboardVector() != KeyboardInterrupt) {
-        setupScroll = scrollOffset;
+        setupScroll = world.scrollOffset;
         return;
       }
       // Installed just before the first frame's wait began.
@@ -79,16 +79,17 @@ class FrameLoopTest : public testing::Test {
     }
     const std::uint32_t t = now - gameStart;
     const std::uint8_t* screen = ScreenMemory();
-    moments[t] = {scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u), keyState.esc};
+    moments[t] = {world.scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u),
+                  keyState.esc};
     if (onGameTick) onGameTick(t);
   }
 
   // A new game puts craft 4 back at column 10; the mark moves it away, to be
   // clamped to 7 if it flies, so that each new game is seen once.
   void CountNewGames() {
-    if (game.players[4].x == 10) {
+    if (world.players[4].x == 10) {
       ++newGames;
-      game.players[4].x = 0;
+      world.players[4].x = 0;
     }
   }
 

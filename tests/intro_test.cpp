@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/random.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -53,11 +54,11 @@ TEST(IntroSwitches, OnlyTheExactFormsSetTheirFlags) {
     std::string trace;
     for (const char* argument : c.arguments) trace += std::string("[") + argument + "] ";
     SCOPED_TRACE(trace);
-    game = {};
+    ResetWorld();
     ReadSwitches(c.arguments);
-    EXPECT_EQ(game.strongMode, c.strong);
-    EXPECT_EQ(game.tankerMode, c.tanker);
-    EXPECT_EQ(game.biggerMode, c.bigger);
+    EXPECT_EQ(world.strongMode, c.strong);
+    EXPECT_EQ(world.tankerMode, c.tanker);
+    EXPECT_EQ(world.biggerMode, c.bigger);
   }
 }
 
@@ -189,9 +190,9 @@ class IntroTest : public testing::Test {
   void SetUp() override {
     headless::Reset();
     headless::SetTimeLimit(60000);
-    game = {};
+    ResetWorld();
     keyState = {};
-    scrollOffset = 0;
+    world.scrollOffset = 0;
   }
   void TearDown() override {
     headless::SetTickObserver(nullptr);
@@ -231,7 +232,7 @@ TEST_F(IntroTest, TheStarfieldDependsOnlyOnTheNumberOfFlamePasses) {
     headless::SetTimeOfDay(run.timeOfDay);
     RunIntro(run.splashEnd);
     starfields.push_back(Background());
-    EXPECT_EQ(RandomState(), run.timeOfDay) << "seeded last, from the time of day";
+    EXPECT_EQ(world.randomState, run.timeOfDay) << "seeded last, from the time of day";
     RestoreKeyboard();
     CloseGraphics();
   }
@@ -240,6 +241,7 @@ TEST_F(IntroTest, TheStarfieldDependsOnlyOnTheNumberOfFlamePasses) {
 
   // The sky of seven passes, drawn here from the generator's start.
   headless::Reset();
+  world.randomState = 0;
   for (int draw = 0; draw < 7 * 172; ++draw) Random(5);
   std::vector<std::uint8_t> expected(kBackgroundBytes, 0);
   for (int star = 0; star < 1001; ++star) {
@@ -306,10 +308,10 @@ TEST_F(IntroTest, KeysTypedDuringTheSplashAndTitleGoToPlayerOne) {
   headless::ScheduleTyping(4, "e");
   headless::ScheduleTyping(1000, "!");  // during the hold
   RunIntro(10);
-  EXPECT_EQ(game.players[1].name.View(), "ZOE!");
-  EXPECT_TRUE(game.players[2].name.Empty());
+  EXPECT_EQ(world.players[1].name.View(), "ZOE!");
+  EXPECT_TRUE(world.players[2].name.Empty());
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    EXPECT_EQ(game.players[player].shipType, 1);
+    EXPECT_EQ(world.players[player].shipType, 1);
   }
   EXPECT_EQ(GetKeyboardVector(), KeyboardInterrupt) << "the game's handler is in place";
 }
@@ -318,7 +320,7 @@ TEST_F(IntroTest, PlayersGetTheirColoursAndTheGamePalette) {
   RunIntro(3);
   const std::uint8_t colours[] = {40, 50, 60, 30};
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    EXPECT_EQ(game.players[player].colour, colours[player - 1]);
+    EXPECT_EQ(world.players[player].colour, colours[player - 1]);
   }
   std::uint8_t vq[kPaletteBytes];
   std::memcpy(vq, Palette, sizeof vq);

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "headless_game.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
@@ -51,8 +51,8 @@ struct Snapshot {
   std::uint32_t at;
   std::vector<std::uint8_t> screen;
   std::array<DacColour, 256> colours;
-  std::vector<std::uint8_t> gameBytes;  // the records, byte for byte
-  GameState game;
+  std::vector<std::uint8_t> gameBytes;  // the craft and enemy records, byte for byte
+  World world;
   std::uint16_t scrollOffset;
   std::uint8_t pulseColour;
   std::optional<std::vector<std::uint8_t>> scoreFile;  // "score.vq" as it lies on the disk
@@ -67,15 +67,21 @@ std::optional<std::vector<std::uint8_t>> ReadScoreFile() {
 }
 
 Snapshot Take(std::uint32_t at) {
-  Snapshot snapshot{at,           {ScreenMemory(), ScreenMemory() + kScreenBytes},
-                    {},           {},
-                    game,         scrollOffset,
-                    pulse.colour, ReadScoreFile()};
+  Snapshot snapshot{at,
+                    {ScreenMemory(), ScreenMemory() + kScreenBytes},
+                    {},
+                    {},
+                    world,
+                    world.scrollOffset,
+                    world.pulse.colour,
+                    ReadScoreFile()};
   for (std::size_t i = 0; i < 256; ++i) {
     snapshot.colours[i] = GetDacColour(static_cast<std::uint8_t>(i));
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&game);
-  snapshot.gameBytes.assign(bytes, bytes + sizeof game);
+  const auto* craft = reinterpret_cast<const std::uint8_t*>(&world.players);
+  const auto* enemies = reinterpret_cast<const std::uint8_t*>(&world.enemies);
+  snapshot.gameBytes.assign(craft, craft + sizeof world.players);
+  snapshot.gameBytes.insert(snapshot.gameBytes.end(), enemies, enemies + sizeof world.enemies);
   return snapshot;
 }
 
@@ -190,9 +196,9 @@ class WholeRunTest : public testing::Test {
   void SetUp() override {
     headless::Reset();
     keyState = {};
-    game = {};
+    ResetWorld();
     scoreTable = {};
-    scrollOffset = 0;
+    world.scrollOffset = 0;
     tarvik = LoadPicture("tarvik.pcx");
     image3 = LoadPicture("image3.pcx");
     title = LoadPicture("title.pcx");
@@ -223,7 +229,7 @@ class WholeRunTest : public testing::Test {
   // is seen to begin.
   void Observe(std::uint32_t now) {
     if (now == 1) PlanIntro();
-    if (setupStart == 0 && scrollOffset != 0) {
+    if (setupStart == 0 && world.scrollOffset != 0) {
       setupStart = now;
       PlanSetup(now);
     }
@@ -232,7 +238,7 @@ class WholeRunTest : public testing::Test {
       PlanGame(now);
     }
     if (flying && now % kSweepMs == 0) Sweep(now);
-    if (flying && !game.players[1].alive && !game.players[2].alive) {
+    if (flying && !world.players[1].alive && !world.players[2].alive) {
       flying = false;
       PlanGameOver(now);
     }
@@ -297,7 +303,7 @@ class WholeRunTest : public testing::Test {
   }
 
   void PlanGameOver(std::uint32_t t) {
-    finalScores = {game.players[1].score, game.players[2].score};
+    finalScores = {world.players[1].score, world.players[2].score};
     At(t, Moment::scoreTable);
     for (std::uint8_t player = 1; player <= 2; ++player) {
       for (KeyAction action : {KeyAction::up, KeyAction::down, KeyAction::right, KeyAction::fire}) {
@@ -391,10 +397,10 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
   {
     SCOPED_TRACE("the setup screen with two names typed");
     const Snapshot& setup = Seen(Moment::setupNamed);
-    EXPECT_EQ(setup.game.players[1].name.View(), kName1);
-    EXPECT_EQ(setup.game.players[2].name.View(), kName2);
-    EXPECT_EQ(setup.game.players[1].shipType, kType1);
-    EXPECT_EQ(setup.game.players[2].shipType, kType2);
+    EXPECT_EQ(setup.world.players[1].name.View(), kName1);
+    EXPECT_EQ(setup.world.players[2].name.View(), kName2);
+    EXPECT_EQ(setup.world.players[1].shipType, kType1);
+    EXPECT_EQ(setup.world.players[2].shipType, kType2);
     EXPECT_TRUE(ColoursAre(setup, vq));
     EXPECT_EQ(TextShown(setup, 60, 40, "NOM DU JOUEUR 1 : ANNE", 40), "");
     EXPECT_EQ(TextShown(setup, 60, 55, "SUR RED 3", 40), "");
@@ -407,10 +413,10 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
   {
     SCOPED_TRACE("the game with its head-up display");
     const Snapshot& start = Seen(Moment::gameStarted);
-    EXPECT_TRUE(start.game.players[1].alive && start.game.players[2].alive);
-    EXPECT_FALSE(start.game.players[3].alive || start.game.players[4].alive);
-    const std::string right = Hud(start.game.players[2]);
-    EXPECT_EQ(TextShown(start, 0, 0, Hud(start.game.players[1]), 40), "");
+    EXPECT_TRUE(start.world.players[1].alive && start.world.players[2].alive);
+    EXPECT_FALSE(start.world.players[3].alive || start.world.players[4].alive);
+    const std::string right = Hud(start.world.players[2]);
+    EXPECT_EQ(TextShown(start, 0, 0, Hud(start.world.players[1]), 40), "");
     EXPECT_EQ(TextShown(start, 310 - 6 * static_cast<int>(right.size()), 0, right, 50), "");
     EXPECT_EQ(start.At(7, 8), 40) << "player 1's shield bar";
     EXPECT_EQ(start.At(319, 8), 50) << "player 2's shield bar";
@@ -437,7 +443,7 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     EXPECT_EQ(left.gameBytes, asked.gameBytes) << "nothing of the game changed while paused";
     EXPECT_NE(resumed.scrollOffset, left.scrollOffset) << "frames come again";
     EXPECT_TRUE(ColoursAre(resumed, vq)) << "the game's colours are back";
-    EXPECT_EQ(TextShown(resumed, 0, 0, Hud(resumed.game.players[1]), 40), "");
+    EXPECT_EQ(TextShown(resumed, 0, 0, Hud(resumed.world.players[1]), 40), "");
   }
 
   {
@@ -445,7 +451,7 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     const Snapshot& over = Seen(Moment::scoreTable);
     ASSERT_GT(finalScores[0], 0) << "the scripted flight gives both players points";
     ASSERT_GT(finalScores[1], 0) << "the scripted flight gives both players points";
-    EXPECT_EQ(over.game.scoresSaved, 1);
+    EXPECT_EQ(over.world.scoresSaved, 1);
     // A fresh table is all zero. Player 1 merges first, into rank 1; player 2
     // goes above it only with a higher score, and then writes its name over
     // the first characters of player 1's, which has moved down whole.
@@ -487,12 +493,12 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     const Snapshot& fresh = Seen(Moment::newGame);
     const Snapshot& shown = Seen(Moment::newGameShown);
     for (std::uint8_t player = 1; player <= 2; ++player) {
-      EXPECT_TRUE(fresh.game.players[player].alive);
-      EXPECT_EQ(fresh.game.players[player].score, 0);
-      EXPECT_EQ(fresh.game.players[player].x, 10);
+      EXPECT_TRUE(fresh.world.players[player].alive);
+      EXPECT_EQ(fresh.world.players[player].score, 0);
+      EXPECT_EQ(fresh.world.players[player].x, 10);
     }
-    EXPECT_EQ(fresh.game.scoresSaved, 0);
-    EXPECT_EQ(TextShown(shown, 0, 0, Hud(shown.game.players[1]), 40), "");
+    EXPECT_EQ(fresh.world.scoresSaved, 0);
+    EXPECT_EQ(TextShown(shown, 0, 0, Hud(shown.world.players[1]), 40), "");
     EXPECT_NE(TextShown(shown, 100, 40, "TABLEAU DES SCORES", shown.pulseColour), "")
         << "the table is gone";
     EXPECT_EQ(ReadScoreFile(), Seen(Moment::scoreTable).scoreFile) << "the file stays as saved";
