@@ -273,22 +273,32 @@ namespace {
 StretchSet changedStretches[kScreenHeight];
 
 // The stretches that show a changed pixel of one Screen row.
+void MarkColumn(int column, StretchSet& changed) {
+  for (int stretch = scratch.firstStretch[column]; stretch <= scratch.lastStretch[column];
+       ++stretch) {
+    changed.words[stretch / 64] |= std::uint64_t{1} << (stretch % 64);
+  }
+}
+
 void FindChangedStretches(const std::uint8_t* row, const std::uint8_t* previous,
                           StretchSet& changed) {
   changed = {};
-  for (int x = 0; x < kScreenWidth; x += 8) {
-    std::uint64_t now, before;
-    std::memcpy(&now, row + x, sizeof now);
-    std::memcpy(&before, previous + x, sizeof before);
-    if (now == before) continue;
-    for (int column = x; column < x + 8; ++column) {
-      if (row[column] == previous[column]) continue;
-      for (int stretch = scratch.firstStretch[column]; stretch <= scratch.lastStretch[column];
-           ++stretch) {
-        changed.words[stretch / 64] |= std::uint64_t{1} << (stretch % 64);
-      }
+#if defined(__SSE2__)
+  // Sixteen columns compared at once, a bit for each that differs.
+  for (int x = 0; x < kScreenWidth; x += 16) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + x));
+    auto differing =
+        static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, before)) & 0xFFFF);
+    for (; differing != 0; differing &= differing - 1) {
+      MarkColumn(x + std::countr_zero(differing), changed);
     }
   }
+#else
+  for (int x = 0; x < kScreenWidth; ++x) {
+    if (row[x] != previous[x]) MarkColumn(x, changed);
+  }
+#endif
 }
 
 }  // namespace
