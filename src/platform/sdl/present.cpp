@@ -321,12 +321,30 @@ Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* prev
   int left = stretches, right = 0, top = picture.height, bottom = 0;
   auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(picture.y) * pitch +
               static_cast<std::size_t>(picture.x) * sizeof(std::uint32_t);
-  for (int y = 0; y < picture.height; ++y, row += pitch) {
+  // The window's lines are far away (the display server read them last);
+  // those of a row a few rows ahead are fetched while this one is written.
+  constexpr int kRowsAhead = 2;
+  const auto changedIn = [&](int y) {
     const AxisSample sample = scratch.rows[y];
     StretchSet changed = changedStretches[sample.source];
     if (sample.weight != 0) {
       for (int word = 0; word < kStretchWords; ++word) {
         changed.words[word] |= changedStretches[sample.source + 1].words[word];
+      }
+    }
+    return changed;
+  };
+  for (int y = 0; y < picture.height; ++y, row += pitch) {
+    const AxisSample sample = scratch.rows[y];
+    const StretchSet changed = changedIn(y);
+    if (y + kRowsAhead < picture.height) {
+      const StretchSet ahead = changedIn(y + kRowsAhead);
+      const std::uint8_t* aheadRow = row + kRowsAhead * pitch;
+      for (int word = 0; word < kStretchWords; ++word) {
+        for (std::uint64_t bits = ahead.words[word]; bits != 0; bits &= bits - 1) {
+          const int stretch = word * 64 + std::countr_zero(bits);
+          __builtin_prefetch(aheadRow + stretch * kStretch * 4, 1);
+        }
       }
     }
     const std::uint32_t* upper = nullptr;
