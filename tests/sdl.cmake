@@ -37,6 +37,7 @@ if(ESCADRILLE_TESTS)
   escadrille_add_window_test(e2e_window 180)
   escadrille_add_window_test(e2e_gameplay 120)
   escadrille_add_window_test(e2e_desktop 240)
+  escadrille_add_window_test(e2e_waits 120)
   escadrille_add_window_test(e2e_whole_run 300)
   # Demos recorded and played back in the real window.
   escadrille_add_window_test(e2e_demo 180)
