@@ -76,6 +76,42 @@ inline constexpr std::uint8_t kBreakBit = 0x80;
 // The flag a key of the map sets.
 std::uint8_t& FlagFor(KeyAction action, std::uint8_t player);
 
+// ---- The keys in force ------------------------------------------------------------
+//
+// The players may choose other keys. Chosen keys are told apart by the E0h
+// prefix: the grey Up arrow and keypad 8 are two keys, though the map above
+// sets the same flag for both.
+
+// One physical key: its make code, and whether it sends E0h first.
+struct KeyCode {
+  std::uint8_t makeCode;
+  bool grey;
+};
+
+// A flag as a bit of ActionBits (platform.h).
+constexpr ActionBits ActionBit(KeyAction action, std::uint8_t player) {
+  switch (action) {
+    case KeyAction::f1: return ActionBits{1} << 20;
+    case KeyAction::f2: return ActionBits{1} << 21;
+    case KeyAction::esc: return ActionBits{1} << 22;
+    default: break;
+  }
+  const int row = static_cast<int>(action) - static_cast<int>(KeyAction::up);
+  return ActionBits{1} << (row * 4 + player - 1);
+}
+
+// The flags each key sets, plain keys in row 0 and grey keys in row 1. A key
+// with several flags sets and clears them all.
+struct KeyMap {
+  ActionBits flags[2][128];
+};
+
+// The map above, each key's grey twin setting the same flag.
+KeyMap DefaultKeyMap();
+// The keys in force, read by the handler. The default map until the
+// settings give another.
+extern KeyMap keyMap;
+
 // What the keys and the pads hold, each apart: a flag of KeyState is set
 // while either holds it, so that letting go of a key does not clear what a
 // pad still holds, nor the other way round.
@@ -86,8 +122,8 @@ struct HeldKeys {
 extern HeldKeys heldKeys;
 
 // The handler: reads one byte from the keyboard data port and sets or clears
-// the flag of the key it names. Bytes outside the map, E0h prefixes
-// included, change nothing, so grey keys act as their keypad twins.
+// the flags of the key it names in keyMap, an E0h prefix making the next
+// byte a grey key. Bytes outside the map change nothing.
 void KeyboardInterrupt();
 
 // The pads' handler: sets or clears the flags whose pad state changed.

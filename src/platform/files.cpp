@@ -330,9 +330,11 @@ bool FindInstalledPlaces() {
   return true;
 }
 
-int MakeDirectory(Place place) {
+int MakeDirectory(Place place) { return MakeDirectories(DirectoryOf(place)); }
+
+int MakeDirectories(std::string_view directory) {
   char path[kMaxPath];
-  if (!ToPath(DirectoryOf(place), path)) return ENAMETOOLONG;
+  if (!ToPath(directory, path)) return ENAMETOOLONG;
   // Each parent in turn, as mkdir -p does.
   for (char* slash = std::strchr(path + 1, '/');; slash = std::strchr(slash + 1, '/')) {
     if (slash != nullptr) *slash = '\0';

@@ -46,6 +46,8 @@ bool FindInstalledPlaces();
 
 // Makes the place's directory, and its parents, where they are missing.
 int MakeDirectory(Place place);
+// Likewise for any directory.
+int MakeDirectories(std::string_view directory);
 
 int OpenForReading(std::string_view name, File& file);
 int OpenForReadingAndWriting(std::string_view name, File& file);
