@@ -376,17 +376,13 @@ std::string DefaultSettingsPath() {
   return {};
 }
 
-Settings LoadSettings(const std::string& path, bool writeIfMissing,
-                      std::vector<std::string>& problems) {
+Settings LoadSettings(const std::string& path, std::vector<std::string>& problems) {
   Settings settings = DefaultSettings();
   files::File file;
   int error = files::OpenForReading(path, file);
-  if (error == ENOENT && writeIfMissing) {
+  // Not there; or a file stands where one of its directories would be.
+  if (error == ENOENT || error == ENOTDIR) {
     WriteDefaults(path);
-    return settings;
-  }
-  if (error == ENOENT) {
-    problems.push_back(path + ": no such file; the defaults are used");
     return settings;
   }
   if (error != 0) {

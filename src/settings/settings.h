@@ -55,11 +55,9 @@ std::string DefaultSettingsText();
 std::string DefaultSettingsPath();
 
 // Reads the file at `path` over the defaults. A missing file is written with
-// the defaults first when `writeIfMissing` (a file that cannot be written is
-// no problem); a directory, a FIFO, an unreadable or too large file is
-// reported, and the defaults stand.
-Settings LoadSettings(const std::string& path, bool writeIfMissing,
-                      std::vector<std::string>& problems);
+// the defaults (a file that cannot be written is no problem); a directory, a
+// FIFO, an unreadable or too large file is reported, and the defaults stand.
+Settings LoadSettings(const std::string& path, std::vector<std::string>& problems);
 
 // Keys or pad buttons that more than one action has: one line each, naming
 // the key and both actions. Such a key sets all its flags.

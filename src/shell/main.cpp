@@ -35,9 +35,9 @@ Settings ChooseSettings(const CommandLine& line) {
   std::vector<std::string> problems;
   Settings settings = DefaultSettings();
   if (!line.configFile.empty()) {
-    settings = LoadSettings(line.configFile, true, problems);
+    settings = LoadSettings(line.configFile, problems);
   } else if (const std::string path = DefaultSettingsPath(); !path.empty()) {
-    settings = LoadSettings(path, true, problems);
+    settings = LoadSettings(path, problems);
   }
   for (const std::string& shared : SharedControls(settings)) problems.push_back(shared);
   for (const std::string& problem : problems) {
