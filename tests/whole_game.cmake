@@ -25,7 +25,8 @@ if(ESCADRILLE_TESTS)
     get_filename_component(name ${demo} NAME_WE)
     add_test(NAME demo_${name}
              COMMAND $<TARGET_FILE:escadrille> --verify ${demo} --data-dir ${ESCADRILLE_PLAY_DIR})
-    set_tests_properties(demo_${name} PROPERTIES LABELS demos TIMEOUT 300)
+    set_tests_properties(demo_${name} PROPERTIES LABELS demos TIMEOUT 300 ENVIRONMENT
+                         XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config)
   endforeach()
 endif()
 
