@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/one_based.h"
+#include "input/frame_keys.h"
 #include "platform/platform.h"
 
 namespace escadrille {
@@ -88,16 +89,20 @@ struct KeyCode {
   bool grey;
 };
 
-// A flag as a bit of ActionBits (platform.h).
+// A flag as a bit of ActionBits (platform.h), which are a frame's keys.
+static_assert(sizeof(ActionBits) == sizeof(FrameKeys));
 constexpr ActionBits ActionBit(KeyAction action, std::uint8_t player) {
   switch (action) {
-    case KeyAction::f1: return ActionBits{1} << 20;
-    case KeyAction::f2: return ActionBits{1} << 21;
-    case KeyAction::esc: return ActionBits{1} << 22;
-    default: break;
+    case KeyAction::f1: return KeyBit(kF1Bit);
+    case KeyAction::f2: return KeyBit(kF2Bit);
+    case KeyAction::esc: return KeyBit(kEscapeBit);
+    case KeyAction::up: return KeyBit(kUpBit, player);
+    case KeyAction::left: return KeyBit(kLeftBit, player);
+    case KeyAction::down: return KeyBit(kDownBit, player);
+    case KeyAction::right: return KeyBit(kRightBit, player);
+    case KeyAction::fire: return KeyBit(kFireBit, player);
   }
-  const int row = static_cast<int>(action) - static_cast<int>(KeyAction::up);
-  return ActionBits{1} << (row * 4 + player - 1);
+  return 0;
 }
 
 // The flags each key sets, plain keys in row 0 and grey keys in row 1. A key
@@ -135,14 +140,5 @@ void InstallKeyboard();
 // Gives the keyboard back to the system and stops reading the pads. Does
 // nothing if not installed.
 void RestoreKeyboard();
-
-// While a demo is played back, the demo alone sets the flags, once a frame.
-extern bool keysFromDemo;
-
-// The waits on a key: one Idle pass at a time until the flag is down (or up).
-// Playing a demo back, a wait ends at once, as the recorded key went up or
-// down between two frames.
-void WaitForKeyUp(std::uint8_t& flag);
-void WaitForKeyDown(std::uint8_t& flag);
 
 }  // namespace escadrille

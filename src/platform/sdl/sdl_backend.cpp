@@ -333,7 +333,7 @@ void SyncNumLock() { machine::state.numLock = (SDL_GetModState() & KMOD_NUM) != 
 
 // ---- Gamepads ----------------------------------------------------------------
 
-// The flag bits of the demos' key order (platform.h).
+// The flag bits of ActionBits (platform.h).
 constexpr ActionBits PlayerBit(int action, int player) {
   return ActionBits{1} << (action * 4 + player - 1);
 }
