@@ -158,6 +158,7 @@ TEST(CommandLine, HelpListsEveryOptionAndSwitch) {
         "--config", "--print-keys", "/strong",    "/tanker",      "/bigger"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+  EXPECT_NE(help.find("3 when no display can be opened"), std::string::npos) << help;
 }
 
 }  // namespace
