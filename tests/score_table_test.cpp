@@ -847,8 +847,8 @@ TEST_F(ScoreDrawingTest, TitleColourPulsesFromTheFirstCallOfAGame) {
   const std::vector<std::uint8_t> colours = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 50, 49,
                                              48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 40, 41, 42};
   for (int game_ = 0; game_ < 2; ++game_) {
-    world.scoresSaved = 0;  // as ResetGame leaves it
-    world.pulse = {45, -1};      // whatever the setup screen or the last game left
+    world.scoresSaved = 0;   // as ResetGame leaves it
+    world.pulse = {45, -1};  // whatever the setup screen or the last game left
     for (std::size_t frame = 0; frame < colours.size(); ++frame) {
       DrawScoreTable();
       // T's top row starts at (107, 41).

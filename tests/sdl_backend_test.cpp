@@ -67,6 +67,7 @@ class SdlBackendTest : public testing::Test {
     RestoreKeyboard();
     SetTextMode();
     ConfigureDesktop({});
+    SetPadButtonMap({});
   }
   int Plug() {
     const int pad = sdl::PlugPad();
@@ -266,7 +267,6 @@ TEST_F(SdlBackendTest, AChosenPadButtonHoldsTheFlagsChosenForIt) {
   Press(pad, PadButton::b, true);  // not chosen: still player 1's fire
   EXPECT_EQ(keyState.fire[1], 1);
   Press(pad, PadButton::b, false);
-  SetPadButtonMap({});
 }
 
 TEST_F(SdlBackendTest, AKeyAndAPadHoldOneFlagTogether) {

@@ -214,8 +214,13 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsReportedAndTheDefaultsStand) {
        [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
        {},
        "not a file"},
+      // Root reads any file whatever its mode: the system's refusal is
+      // played by a fault.
       {"a file the player may not read",
-       [](const fs::path& path) { Write(path, "[window]\nscale = 3\n"); },
+       [](const fs::path& path) {
+         Write(path, "[window]\nscale = 3\n");
+         fs::permissions(path, fs::perms::none);
+       },
        {files::Operation::kOpen, 1, EACCES, files::FaultKind::kFail},
        "Permission denied"},
       {"a file whose reading fails",
