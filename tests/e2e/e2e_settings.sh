@@ -2,9 +2,10 @@
 # Keys chosen in a settings file, played in the real window: player 1 on
 # letters and Space, player 2 on the keypad that was player 1's, both flying
 # at once; the old grey arrows drive nobody; a key given to two players is
-# reported at the start with both names. The first run writes the settings
-# file of defaults, and a game started with no display at all says so and
-# exits with its own code.
+# reported at the start with both names. The file's window size holds unless
+# the command line gives another. The first run writes the settings file of
+# defaults, and a game started with no display at all says so and exits with
+# its own code.
 #
 # usage: e2e_settings.sh ESCADRILLE_BINARY PLAY_DIR [KEEP_LOADED]
 set -uo pipefail
@@ -21,6 +22,8 @@ kp8=80 kp4=83 kp2=88 kp6=85
 keys=$work/keys.ini
 cat >"$keys" <<'INI'
 ; two players on keys of their own; player 3 shares Space with player 1
+[window]
+scale = 2
 [player 1]
 up = I
 left = J
@@ -85,8 +88,24 @@ for line in "player 1 up: I" "player 1 fire: Space" "player 2 left: Keypad 4" \
   grep -qx "$line" "$work/printed.txt" || fail "--print-keys lacks '$line'"
 done
 
-step "a key of two players is reported with both"
+# The window's size in pixels, as "WIDTHxHEIGHT".
+window_size() {
+  eval "$(xdo getwindowgeometry --shell "$window")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+
+step "the command line's --scale wins over the file's"
+start_game --config "$keys" --scale 1
+size=$(window_size)
+[[ $size == 320x240 ]] || fail "the window is $size with --scale 1"
+kill -TERM "$game_pid"
+wait_for_end 10
+((exit_code == 143)) || fail "exit code $exit_code after SIGTERM"
+
+step "a key of two players is reported with both; the file's scale sizes the window"
 start_game --config "$keys"
+size=$(window_size)
+[[ $size == 640x480 ]] || fail "the window is $size with the file's scale = 2"
 grep -q "Space is both player 1's fire and player 3's fire" "$work/game$run.log" ||
   fail "the shared key was not reported"
 
