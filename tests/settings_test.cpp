@@ -119,7 +119,7 @@ TEST_F(SettingsTest, AFileThatIsThereIsReadAndNeverRewritten) {
   const std::string text =
       "; my own order, my own comments\n"
       "[player 2]\nfire = Right Ctrl   ; easier to reach\nup = Pad 1 LeftShoulder, I\n"
-      "[window]\nscale = 4\nfullscreen = on\n[directories]\nsave = /tmp/scores\n";
+      "[Window]\nScale = 4\nfullscreen = on\n[directories]\nsave = /tmp/scores\n";
   Write(path, text);
   std::vector<std::string> problems;
   const Settings settings = LoadSettings(path, problems);

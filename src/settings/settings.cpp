@@ -4,6 +4,7 @@
 
 #include <ini.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -206,10 +207,11 @@ char* NextLine(char* into, int size, void* stream) {
   return into;
 }
 
-bool SectionIs(std::string_view section, const char* name) {
-  if (section.size() != std::strlen(name)) return false;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(section[i])) != name[i]) return false;
+// Sections and names in either case, as Windows' INI files have them.
+bool SameWord(std::string_view word, const char* lowerCase) {
+  if (word.size() != std::strlen(lowerCase)) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) != lowerCase[i]) return false;
   }
   return true;
 }
@@ -220,7 +222,7 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
   const std::string_view text = value;
   const int line = reading.line;
   for (const SettingRow& row : kSettingRows) {
-    if (!SectionIs(section, row.section) || std::strcmp(name, row.name) != 0) continue;
+    if (!SameWord(section, row.section) || !SameWord(name, row.name)) continue;
     std::string why;
     if (!row.read(text, settings, why)) {
       row.read(row.write(reading.defaults), settings, why);
@@ -231,9 +233,9 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
     return 1;
   }
   for (std::size_t player = 1; player <= 4; ++player) {
-    if (!SectionIs(section, kPlayerSections[player - 1])) continue;
+    if (!SameWord(section, kPlayerSections[player - 1])) continue;
     for (int action = 0; action < kPlayerActions; ++action) {
-      if (std::strcmp(name, ActionName(kPlayerActionOrder[action])) != 0) continue;
+      if (!SameWord(name, ActionName(kPlayerActionOrder[action]))) continue;
       Controls& controls = settings.keys[player][static_cast<std::size_t>(action)];
       std::string why;
       if (!ReadControls(text, controls, why)) {
