@@ -55,7 +55,7 @@ TEST(CommandLine, OptionsAreReadAndSwitchesPassOnInOrder) {
   EXPECT_EQ(line.unknownOptions, std::vector<std::string>{"--frobnicate"});
 }
 
-TEST(CommandLine, WithoutOptionsNothingIsGivenAndTheDefaultsStand) {
+TEST(CommandLine, WithoutOptionsTheGamePlaysAsItAlwaysDid) {
   const CommandLine line = Read({});
   EXPECT_TRUE(line.error.empty());
   const DesktopChoices& given = line.desktop;
@@ -88,29 +88,19 @@ TEST(CommandLine, TheOptionsGivenWinOverTheSettingsFile) {
     bool integer, fullscreen, focusPause, sound;
     const char *data, *save, *screenshots;
   };
+  // clang-format off
   const Case cases[] = {
-      {{}, Aspect::square, 5, true, true, false, true, "/d", "/s", "/p"},
-      {{"--aspect", "4:3", "--scale", "2"},
-       Aspect::fourThree,
-       2,
-       true,
-       true,
-       false,
-       true,
-       "/d",
-       "/s",
-       "/p"},
+      // options                                   aspect             scale  integer fullscreen
+      //                                           focus-pause sound  data, save, screenshots
+      {{},                                         Aspect::square,    5, true, true,
+                                                   false, true,       "/d", "/s", "/p"},
+      {{"--aspect", "4:3", "--scale", "2"},        Aspect::fourThree, 2, true, true,
+                                                   false, true,       "/d", "/s", "/p"},
       {{"--data-dir", "here", "--save-dir", "there", "--screenshot-dir", "shots"},
-       Aspect::square,
-       5,
-       true,
-       true,
-       false,
-       true,
-       "here",
-       "there",
-       "shots"},
+                                                   Aspect::square,    5, true, true,
+                                                   false, true,       "here", "there", "shots"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no options" : c.arguments[0]);
     Settings settings = DefaultSettings();
