@@ -4,7 +4,8 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build release-game test check bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build release-game install deb test check bench soak fuzz pictures-sheet format clean
+PREFIX ?= /usr/local
 
 setup:
 	@scripts/setup
@@ -22,9 +23,26 @@ release-game: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target escadrille
 
-# Every test: the unit tests, the whole game headless, the demos, and the
-# game in a real window under a virtual display.
-test: release-game
+# The game, its pictures, manual page, desktop entry, AppStream metadata and
+# icon under $(PREFIX) (DESTDIR= is honoured as usual).
+install: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille pictures icon
+	@cmake --install build/release --prefix $(PREFIX)
+
+# build/package/escadrille_VERSION_ARCH.deb, for `apt install ./escadrille_*.deb`,
+# checked by lintian.
+deb: setup
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@cpack --preset package >/dev/null
+	@lintian --fail-on error,warning build/package/escadrille_*.deb
+	@ls build/package/escadrille_*.deb
+
+# Every test: the unit tests, the whole game headless, the demos, the game in
+# a real window under a virtual display, and the package installed and removed
+# (made first).
+test: release-game deb
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test

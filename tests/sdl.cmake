@@ -50,4 +50,14 @@ if(ESCADRILLE_TESTS)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_install.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:keep_libraries_loaded>)
   set_tests_properties(e2e_install PROPERTIES LABELS e2e TIMEOUT 120)
+
+  # The Debian package that `make deb` made, checked, installed, started and
+  # removed again on this machine.
+  set(ESCADRILLE_PACKAGE_DIR "${PROJECT_SOURCE_DIR}/build/package" CACHE PATH
+      "Where the package test finds the package that `make deb` made")
+  add_test(NAME e2e_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_package.sh
+                                    ${ESCADRILLE_PACKAGE_DIR})
+  # One apt at a time on a machine: never beside another test that installs.
+  set_tests_properties(e2e_package PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77
+                                              RESOURCE_LOCK system_packages)
 endif()

@@ -45,6 +45,17 @@ void ScaleAndPresent(BenchWindow* window, const std::uint8_t* screen, const Colo
   SDL_UpdateWindowSurfaceRects(window->window, &rect, 1);
 }
 
+void ScaleAndPresentChanges(BenchWindow* window, const std::uint8_t* screen,
+                            const std::uint8_t* previous, const ColourLookup& lookup) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+  const Viewport picture = FitPicture(surface->w, surface->h, Aspect::fourThree, false);
+  const Viewport changed = ScaleScreenChanges(screen, previous, lookup, surface->pixels,
+                                              static_cast<std::size_t>(surface->pitch), picture);
+  if (changed.width == 0) return;
+  const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+  SDL_UpdateWindowSurfaceRects(window->window, &rect, 1);
+}
+
 void CloseBenchWindow(BenchWindow* window) {
   if (window == nullptr) return;
   SDL_DestroyWindow(window->window);
