@@ -17,7 +17,7 @@
 
 #include "input/keyboard.h"
 #include "platform/platform.h"
-#include "platform/sdl/event_feed.h"
+#include "sdl/event_feed.h"
 
 namespace escadrille {
 namespace {

@@ -412,7 +412,7 @@ void Redraw() {
   }
 }
 
-void Present() {
+void ShowScreenInWindow() {
   const machine::MachineState& machineState = machine::state;
   if (!desktop.lookupValid || desktop.lookupDacVersion != machineState.dacVersion) {
     BuildColourLookup(machineState.dac, desktop.lookup);
@@ -440,7 +440,7 @@ void PresentIfDue() {
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now - desktop.lastPresent < desktop.presentPeriod) return;
   if (!NewPicture()) return;
-  Present();
+  ShowScreenInWindow();
   desktop.lastPresent = now;
   desktop.presentPending = false;
 }

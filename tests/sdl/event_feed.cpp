@@ -1,4 +1,4 @@
-#include "platform/sdl/event_feed.h"
+#include "sdl/event_feed.h"
 
 #include <SDL.h>
 
