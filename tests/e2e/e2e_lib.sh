@@ -164,6 +164,29 @@ wait_for_screen() {
   done
 }
 
+# Takes screenshots until two in a row hold the same picture; sets shot. Time
+# must pass between the two for "the same" to mean "standing still": a frame
+# is 30 ms, and the frame loop shows nothing new while it waits on a key.
+wait_for_stillness() {
+  local deadline=$((SECONDS + 11)) before
+  take_screenshot
+  while :; do
+    before=$shot
+    sleep 0.3
+    take_screenshot
+    shows same "$before" "$shot" >/dev/null 2>&1 && return
+    ((SECONDS < deadline)) || fail "not within 10 s: $1"
+  done
+}
+
+# Holds the keys given until the frame loop has seen them: the picture stands
+# still while it waits for them to come up. Then releases them.
+hold_until_still() {
+  xdo keydown --delay 0 "$@"
+  wait_for_stillness "the frame loop waiting on $*"
+  xdo keyup --delay 0 "$@"
+}
+
 # Escape held until the flame splash has seen it and the screen has gone
 # black, then released: the title, which waits for Escape to come up, then
 # stands whole at once.

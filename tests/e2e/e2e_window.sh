@@ -42,21 +42,6 @@ window_shows() {
   "$python" "$here/check_screens.py" window "$1" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-# Takes screenshots until two in a row hold the same picture; sets shot. Time
-# must pass between the two for "the same" to mean "standing still": a frame
-# is 30 ms.
-wait_for_stillness() {
-  local deadline=$((SECONDS + 11)) before
-  take_screenshot
-  while :; do
-    before=$shot
-    sleep 0.2
-    take_screenshot
-    shows same "$before" "$shot" >/dev/null 2>&1 && return
-    ((SECONDS < deadline)) || fail "not within 10 s: $1"
-  done
-}
-
 # ---- the intro ----------------------------------------------------------------
 step "the flame splash burns until Escape"
 start_game
