@@ -121,7 +121,10 @@ wait_for() {
   done
 }
 
-shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
+# Where F12 puts the screenshots: the run directory unless --screenshot-dir
+# says otherwise.
+shot_dir=$run_dir
+shots() { ls "$shot_dir"/escadrille-*.png 2>/dev/null | wc -l; }
 more_shots_than() { (($(shots) > $1)); }
 
 # A whole PNG ends with its IEND chunk and a checksum.
@@ -134,7 +137,7 @@ take_screenshot() {
   xdo key F12
   wait_for 10 "F12's screenshot" more_shots_than "$before"
   (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
-  shot=$(printf '%s/escadrille-%04d.png' "$run_dir" "$before")
+  shot=$(printf '%s/escadrille-%04d.png' "$shot_dir" "$before")
   # The file appears before it is written; a loaded machine may pause the
   # game half-way.
   wait_for 10 "F12's screenshot written whole" whole_png "$shot"
