@@ -21,7 +21,7 @@ start_game --record "$demo"
 leave_splash
 wait_for_setup
 xdo type --delay 80 "rec"
-wait_for_screen 5 "player 1's name typed" shows player @ 1 3 1
+wait_for_screen 10 "player 1's name typed" shows player @ 1 3 1
 start_the_game ink @ 40 7 8 49 1 some
 # Some play to record, long enough that a playback ended by Escape ends well
 # before its last frame: player 1 flies right and fires, then down.

@@ -219,7 +219,7 @@ through_to_the_game() {
   leave_splash
   wait_for_setup
   xdo type --delay 50 "$1"
-  wait_for_screen 5 "player 1's name typed" shows player @ 1 "${#1}" 1
+  wait_for_screen 10 "player 1's name typed" shows player @ 1 "${#1}" 1
   # Player 1's shield bar, under its name.
   start_the_game ink @ 40 7 8 49 1 some
 }

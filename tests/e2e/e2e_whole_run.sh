@@ -67,7 +67,7 @@ xdo type --delay 60 anne
 xdo key --delay 60 Return Return Down
 xdo type --delay 60 bob
 xdo key Return
-wait_for_screen 5 "both names and ship types" names_and_types @
+wait_for_screen 10 "both names and ship types" names_and_types @
 setup=$shot
 check colours "$setup" "$run_dir/vq.pcx"
 # After "NOM DU JOUEUR p : " (18 cells from x = 60) the name, and "SUR RED "

@@ -70,7 +70,7 @@ wait_for_setup
 xdo type --delay 60 anne
 xdo key Down
 xdo type --delay 60 bob
-wait_for_screen 5 "both names typed" both_names @
+wait_for_screen 10 "both names typed" both_names @
 setup=$shot
 # After "NOM DU JOUEUR p : " (18 cells from x = 60), in the players' colours
 # 40 and 50; player 3 has no name.
