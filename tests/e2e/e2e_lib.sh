@@ -91,9 +91,9 @@ fi
 
 # Every game starts from this generator state, not from the time of day: the
 # enemies then fly the same way in every run until a shot or a craft first
-# touches one. With this seed none comes near player 1's corner, nor into the
-# rows its first shots fly along, for the first 400 frames (E2E_SEED=N tries
-# another one).
+# touches one. From this seed none comes near player 1's corner, nor into the
+# rows its first shots fly along, for the first 600 frames (twenty seconds),
+# as window_seed_test checks. E2E_SEED=N tries another one.
 game_seed=${E2E_SEED:-52762}
 
 # Starts the game in the run directory with the options given, its output
