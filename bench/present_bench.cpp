@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/bench_window.h"
 #include "platform/sdl/present.h"
-#include "platform/sdl/sdl_blit_baseline.h"
+#include "sdl/bench_window.h"
+#include "sdl/sdl_blit_baseline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/present.h"
-#include "platform/sdl/sdl_blit_baseline.h"
+#include "sdl/sdl_blit_baseline.h"
 
 namespace escadrille::sdl {
 namespace {

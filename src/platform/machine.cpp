@@ -253,6 +253,7 @@ KeyboardHandler GetKeyboardVector() { return state.keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { state.keyboardVector = handler; }
 std::uint8_t KeyboardDataPort() { return state.dataPort; }
 GamepadHandler GetGamepadVector() { return state.gamepadVector; }
+void SetPadButtonMap(const PadButtonMap& map) { state.padButtons = map; }
 void SetGamepadVector(GamepadHandler handler) { state.gamepadVector = handler; }
 
 bool KeyWaiting() {

@@ -162,6 +162,14 @@ void CheckSignal() {
   throw ProgramEnd{1};
 }
 
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr,
+               "Escadrille: no display can be opened (%s); DISPLAY or WAYLAND_DISPLAY "
+               "names one\n",
+               why);
+  throw ProgramEnd{kNoDisplayExitCode};
+}
+
 // GL drawn by the processor (Xvfb, llvmpipe) is several times dearer than
 // writing straight into the window's own pixels. Asked of the X server, not of
 // a GL context: a context loads the whole GL driver just to tell its name.
@@ -229,8 +237,15 @@ void StopWatchingDevices() {
 
 void OpenWindow() {
   if (!desktop.videoStarted) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
     desktop.videoStarted = true;
+    // Without a display SDL falls back to drivers whose windows nobody sees,
+    // unless the user asked for one by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      NoDisplay("no X server and no Wayland to show a window on");
+    }
   }
   const DesktopSettings& settings = machine::state.desktop;
   const Size size = DefaultWindowSize(settings.aspect, settings.scale);
@@ -397,7 +412,7 @@ void Redraw() {
   }
 }
 
-void Present() {
+void ShowScreenInWindow() {
   const machine::MachineState& machineState = machine::state;
   if (!desktop.lookupValid || desktop.lookupDacVersion != machineState.dacVersion) {
     BuildColourLookup(machineState.dac, desktop.lookup);
@@ -425,7 +440,7 @@ void PresentIfDue() {
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now - desktop.lastPresent < desktop.presentPeriod) return;
   if (!NewPicture()) return;
-  Present();
+  ShowScreenInWindow();
   desktop.lastPresent = now;
   desktop.presentPending = false;
 }
@@ -434,30 +449,78 @@ void SyncNumLock() { machine::state.numLock = (SDL_GetModState() & KMOD_NUM) != 
 
 // ---- Gamepads ----------------------------------------------------------------
 
+// The flag bits of ActionBits (platform.h).
+constexpr ActionBits PlayerBit(int action, int player) {
+  return ActionBits{1} << (action * 4 + player - 1);
+}
+constexpr int kUp = 0, kLeft = 1, kDown = 2, kRight = 3, kFire = 4;
+constexpr ActionBits kF1Bit = ActionBits{1} << 20, kF2Bit = ActionBits{1} << 21;
+
+static_assert(static_cast<int>(PadButton::dpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+                  kPadButtons == SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1,
+              "the pad buttons are SDL's, in SDL's order");
+
+// What a button does unless the player chose otherwise.
+ActionBits OwnRole(PadButton button, int player) {
+  switch (button) {
+    case PadButton::a:
+    case PadButton::b:
+    case PadButton::x:
+    case PadButton::y: return PlayerBit(kFire, player);
+    case PadButton::back: return kF1Bit;
+    case PadButton::start: return kF2Bit;
+    case PadButton::dpadUp: return PlayerBit(kUp, player);
+    case PadButton::dpadDown: return PlayerBit(kDown, player);
+    case PadButton::dpadLeft: return PlayerBit(kLeft, player);
+    case PadButton::dpadRight: return PlayerBit(kRight, player);
+    default: return 0;
+  }
+}
+
+GamepadFlags FlagsOf(ActionBits bits) {
+  GamepadFlags flags{};
+  const auto bit = [bits](ActionBits which) {
+    return static_cast<std::uint8_t>((bits & which) != 0);
+  };
+  for (int player = 1; player <= 4; ++player) {
+    const auto slot = static_cast<std::size_t>(player);
+    flags.up[slot] = bit(PlayerBit(kUp, player));
+    flags.left[slot] = bit(PlayerBit(kLeft, player));
+    flags.down[slot] = bit(PlayerBit(kDown, player));
+    flags.right[slot] = bit(PlayerBit(kRight, player));
+    flags.fire[slot] = bit(PlayerBit(kFire, player));
+  }
+  flags.f1 = bit(kF1Bit);
+  flags.f2 = bit(kF2Bit);
+  return flags;
+}
+
 // What the pads hold now, handed to the game when it changed. Nothing is held
 // while time stands still.
 void UpdatePads() {
-  GamepadFlags held{};
-  for (std::uint8_t player = 1; player <= 4 && !StandingStill(); ++player) {
-    SDL_GameController* controller = desktop.pads[player].controller;
+  ActionBits held = 0;
+  const PadButtonMap& chosen = machine::state.padButtons;
+  for (int player = 1; player <= 4 && !StandingStill(); ++player) {
+    const auto slot = static_cast<std::size_t>(player);
+    SDL_GameController* controller = desktop.pads[slot].controller;
     if (controller == nullptr) continue;
-    const auto button = [controller](SDL_GameControllerButton which) {
-      return SDL_GameControllerGetButton(controller, which) != 0;
-    };
+    for (std::size_t index = 0; index < kPadButtons; ++index) {
+      const auto button = static_cast<SDL_GameControllerButton>(index);
+      if (SDL_GameControllerGetButton(controller, button) == 0) continue;
+      held |= chosen.chosen[slot][index] ? chosen.flags[slot][index]
+                                         : OwnRole(static_cast<PadButton>(index), player);
+    }
     const Sint16 x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     const Sint16 y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
-    held.up[player] = button(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -kStickDeadZone;
-    held.down[player] = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > kStickDeadZone;
-    held.left[player] = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -kStickDeadZone;
-    held.right[player] = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > kStickDeadZone;
-    held.fire[player] = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
-                        button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
-    held.f1 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_BACK));
-    held.f2 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_START));
+    if (y < -kStickDeadZone) held |= PlayerBit(kUp, player);
+    if (y > kStickDeadZone) held |= PlayerBit(kDown, player);
+    if (x < -kStickDeadZone) held |= PlayerBit(kLeft, player);
+    if (x > kStickDeadZone) held |= PlayerBit(kRight, player);
   }
-  if (std::memcmp(&held, &desktop.padsHeld, sizeof held) == 0) return;
-  desktop.padsHeld = held;
-  machine::DeliverGamepads(held);
+  const GamepadFlags flags = FlagsOf(held);
+  if (std::memcmp(&flags, &desktop.padsHeld, sizeof flags) == 0) return;
+  desktop.padsHeld = flags;
+  machine::DeliverGamepads(flags);
 }
 
 // A pad connected: it takes the first free player slot, if any is free.

@@ -1,4 +1,4 @@
-#include "platform/sdl/bench_window.h"
+#include "sdl/bench_window.h"
 
 #include <SDL.h>
 
