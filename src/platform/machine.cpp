@@ -4,7 +4,6 @@
 #include "platform/machine.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "platform/file_faults.h"
+#include "platform/screen_png.h"
 
 namespace escadrille {
 namespace machine {
@@ -142,40 +142,10 @@ void EnterGraphicsMode() {
 
 void EnterTextMode() { state.graphicsMode = false; }
 
-namespace {
-
-bool WritePng(std::FILE* file) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    const DacColour dac = state.dac[i];
-    colours[i] = {EightBitLevel(dac.red), EightBitLevel(dac.green), EightBitLevel(dac.blue)};
-  }
-  png_set_PLTE(png, info, colours, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, state.screen + y * kScreenWidth);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
 bool SaveScreenPng(const char* path) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  const bool written = WritePng(file);
+  const bool written = WriteScreenPng(file, state.screen, state.dac);
   return std::fclose(file) == 0 && written;
 }
 
@@ -204,7 +174,7 @@ bool SaveNumberedScreenshot() {
       ::unlink(name);
       return false;
     }
-    const bool written = WritePng(file);
+    const bool written = WriteScreenPng(file, state.screen, state.dac);
     if (std::fclose(file) != 0 || !written) {
       ::unlink(name);
       return false;

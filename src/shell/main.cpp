@@ -25,10 +25,7 @@ bool ChoosePlaces(const CommandLine& line) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  StartPlatform();
+int Run(int argc, char** argv) {
   const CommandLine line = ReadCommandLine(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "escadrille: %s (escadrille --help lists the options)\n",
@@ -63,4 +60,11 @@ int main(int argc, char** argv) {
   std::vector<const char*> gameArguments;
   for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
   return RecordOrPlay(gameArguments, line.recordFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartPlatform();
+  return StopPlatform(Run(argc, argv));
 }

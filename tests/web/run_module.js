@@ -1,0 +1,28 @@
+// Runs the page's module under node with the given arguments: files named
+// on the command line are node's own, seen by the game under /host; the
+// exit code is the game's.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [modulePath, ...args] = process.argv.slice(2);
+const createEscadrille = require(path.resolve(modulePath));
+
+const hostArgs = args.map(arg =>
+  !arg.startsWith('-') && fs.existsSync(arg) ? '/host' + path.resolve(arg) : arg
+);
+
+createEscadrille({
+  arguments: ['--data-dir', '/data', ...hostArgs],
+  preRun: [
+    module => {
+      module.FS.mkdir('/host');
+      module.FS.mount(module.NODEFS, { root: '/' }, '/host');
+    },
+  ],
+  onExit: code => process.exit(code),
+  onAbort: what => {
+    console.error('escadrille: aborted:', what);
+    process.exit(70);
+  },
+});
