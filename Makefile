@@ -4,7 +4,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build test bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build test bench soak fuzz pictures-sheet format clean web web-play web-pictures
 
 setup:
 	@scripts/setup
@@ -17,10 +17,32 @@ build: setup
 play: build
 	@cd play && ../build/release/escadrille $(ARGS)
 
-test: setup
+# The native suite, then the browser build's: the headless tests as wasm
+# under node, the demos verified by the page's module, the page in Chromium.
+test: setup web-pictures
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web
+	@ctest --preset web
+
+# The pictures the page packs: drawn by the native tool into play/.
+web-pictures: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target pictures
+
+# The game in a browser: build/web/site holds index.html, escadrille.js,
+# escadrille.wasm and escadrille.data, which any static web server serves.
+web: web-pictures
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web --target escadrille
+	@echo "The page is in build/web/site/"
+
+WEB_PORT ?= 8000
+web-play: web
+	@echo "Escadrille in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web/site
 
 bench: setup
 	@cmake --preset release >/dev/null

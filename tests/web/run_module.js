@@ -12,7 +12,15 @@ const hostArgs = args.map(arg =>
   !arg.startsWith('-') && fs.existsSync(arg) ? '/host' + path.resolve(arg) : arg
 );
 
+// A run that stops without the game's own exit (a file that could not be
+// loaded) fails.
+process.on('beforeExit', () => {
+  console.error('escadrille: the module ended without an exit code');
+  process.exit(70);
+});
+
 createEscadrille({
+  locateFile: name => path.join(path.dirname(path.resolve(modulePath)), name),
   arguments: ['--data-dir', '/data', ...hostArgs],
   preRun: [
     module => {

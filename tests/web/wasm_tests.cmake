@@ -21,7 +21,7 @@ function(escadrille_add_wasm_test name)
   target_compile_definitions(${name} PRIVATE ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}"
                                              ESCADRILLE_DEMO_DIR="${PROJECT_SOURCE_DIR}/tests/demos")
   target_link_options(${name} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-                                      -sSTACK_SIZE=1048576)
+                                      -sTOTAL_STACK=1048576)
   escadrille_use_backend(${name} headless)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        TEST_PREFIX "wasm." DISCOVERY_TIMEOUT 120)
