@@ -39,7 +39,7 @@ function(escadrille_web_module target)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_NAME=createEscadrille -sENVIRONMENT=web,node
-    -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,NODEFS
+    -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,NODEFS,addRunDependency,removeRunDependency
     -lidbfs.js -lnodefs.js ${preloads})
   set_target_properties(${target} PROPERTIES
     SUFFIX ".js"

@@ -10,7 +10,14 @@ const soundBox = document.getElementById('sound');
 
 // What the tests and the curious can look at: the running module, the
 // pictures shown, the saves in flight.
-const page = (window.escadrille = { module: null, pictures: 0, saved: Promise.resolve(), runs: 0 });
+const page = (window.escadrille = {
+  module: null,
+  pictures: 0,
+  saves: 0,
+  saved: Promise.resolve(),
+  runs: 0,
+  lastScreenCanvas: null,
+});
 
 // ---- The canvas: as many real pixels as the page gives it ----------------------------------
 
@@ -100,6 +107,7 @@ function persistDirectory(module) {
       new Promise(done =>
         module.FS.syncfs(false, error => {
           if (error) console.error('escadrille: the scores could not be saved', error);
+          else ++page.saves;
           done();
         })
       )
@@ -126,6 +134,7 @@ async function run(args, demo) {
     onPicture: () => ++page.pictures,
     persistDirectory: () => persistDirectory(options.module),
     onExit: code => {
+      page.lastScreenCanvas = options.screenCanvas;
       page.module = null;
       status.textContent = demo
         ? 'The demo is over. Reload the page to play.'

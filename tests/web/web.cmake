@@ -1,0 +1,32 @@
+# The browser build seen from the native suite: every game source through
+# em++, and the page in headless Chromium. The page is built by the web
+# preset into ESCADRILLE_WEB_SITE_DIR (make test builds it first).
+set(ESCADRILLE_WEB_SITE_DIR ${PROJECT_SOURCE_DIR}/build/web/site CACHE PATH
+    "The built page that the browser tests serve")
+
+# Nothing newer than the browser build's libc++ 13 in the game's sources.
+add_test(NAME em_syntax_check
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/em_syntax_check.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(em_syntax_check PROPERTIES TIMEOUT 300)
+
+# The native picture of a demo's last frame, for the page to match.
+add_executable(last_picture web/last_picture.cpp)
+target_link_libraries(last_picture PRIVATE escadrille_shell)
+escadrille_use_backend(last_picture headless)
+
+set(escadrille_page_demo ${CMAKE_CURRENT_SOURCE_DIR}/demos/switch-bigger.demo)
+set(escadrille_page_picture ${CMAKE_CURRENT_BINARY_DIR}/switch-bigger-last.png)
+add_test(NAME web_demo_native_picture
+         COMMAND last_picture ${escadrille_page_demo} ${ESCADRILLE_PLAY_DIR}
+                 ${escadrille_page_picture})
+set_tests_properties(web_demo_native_picture PROPERTIES FIXTURES_SETUP native_picture)
+
+# Each scenario in a browser of its own.
+foreach(scenario splash play demo scores)
+  add_test(NAME web_page_${scenario}
+           COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js ${scenario}
+                   ${ESCADRILLE_WEB_SITE_DIR} ${ESCADRILLE_PLAY_DIR}
+                   ${escadrille_page_picture} ${escadrille_page_demo})
+  set_tests_properties(web_page_${scenario} PROPERTIES LABELS web TIMEOUT 400)
+endforeach()
+set_tests_properties(web_page_demo PROPERTIES FIXTURES_REQUIRED native_picture)
