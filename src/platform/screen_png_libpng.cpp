@@ -18,7 +18,8 @@ bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = {EightBitLevel(dac[i].red), EightBitLevel(dac[i].green), EightBitLevel(dac[i].blue)};
+    colours[i] = {EightBitLevel(dac[i].red), EightBitLevel(dac[i].green),
+                  EightBitLevel(dac[i].blue)};
   }
   png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);

@@ -61,7 +61,6 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
   return codePoint;
 }
 
-
 }  // namespace
 
 std::size_t TextToCodePage437(std::string_view utf8, std::uint8_t* out, std::size_t capacity) {

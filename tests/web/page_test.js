@@ -113,6 +113,24 @@ async function typeNames(page, first, fourth) {
   await page.waitForTimeout(400);
 }
 
+// The page's audio: 'none' before it was made, else its state.
+function audioState(page) {
+  return page.evaluate(() => (window.escadrille.audio ? window.escadrille.audio.state : 'none'));
+}
+
+// What the browser does when the tab goes behind another or the window is
+// minimised, told to the page as the browser tells it.
+function setHidden(page, hidden) {
+  return page.evaluate(hide => {
+    Object.defineProperty(document, 'hidden', { value: hide, configurable: true });
+    Object.defineProperty(document, 'visibilityState', {
+      value: hide ? 'hidden' : 'visible',
+      configurable: true,
+    });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // ---- Scores ------------------------------------------------------------------------------
 
 // The score file as the running game sees it (copied from IndexedDB at its start).
@@ -184,11 +202,22 @@ const scenarios = {
     assert.ok(elapsed <= 2000, `the splash took ${elapsed} ms`);
   },
 
-  // Escape, the title, two names typed, a game with two players steering at
-  // once, the pause and F12's picture of it.
+  // Escape, the title and its beeps once the sound is on, two names typed,
+  // a game with two players steering at once, a gamepad steering player 1,
+  // time standing still while the page is hidden, the pause and F12's
+  // picture of it.
   async play(url) {
     const { context, page } = await openPage(url);
+    await waitForPicture(page, 'the flame splash', 20, picture('tarvik.pcx'), kSplashShare);
+    assert.strictEqual(await page.isChecked('#sound'), false, 'the sound is off at first');
+    // Switched on without a gesture: the audio waits for the first key.
+    await page.evaluate(() => (document.getElementById('sound').checked = true));
+    assert.strictEqual(await audioState(page), 'none', 'no audio before a key');
     await leaveSplashAndTitle(page);
+    assert.strictEqual(await audioState(page), 'running', 'the first key started the audio');
+    const beeps = await page.evaluate(() => window.escadrille.beeps);
+    assert.ok(beeps >= 2, `the title's two beeps were played (${beeps})`);
+
     await typeNames(page, 'Anna', 'Bob');
     const setup = (await driver.screenshot(page)).png;
     // "NOM DU JOUEUR N : " is 18 cells of 6 pixels from column 60; the names follow.
@@ -200,21 +229,47 @@ const scenarios = {
 
     await tap(page, 'Escape');
     await page.waitForTimeout(500);
-    const before = (await driver.screenshot(page)).png;
+    let before = (await driver.screenshot(page)).png;
     // Players 1 and 4 both fly right, their keys held together.
     await page.keyboard.down('ArrowRight');
     await page.keyboard.down('KeyD');
     await page.waitForTimeout(700);
-    const during = (await driver.screenshot(page)).png;
+    let after = (await driver.screenshot(page)).png;
     await page.keyboard.up('ArrowRight');
     await page.keyboard.up('KeyD');
     for (const player of [1, 4]) {
-      const moved = meanColumn(during, kPlayerColours[player]) -
+      const moved = meanColumn(after, kPlayerColours[player]) -
                     meanColumn(before, kPlayerColours[player]);
       assert.ok(moved > 20, `player ${player} flew right (${moved.toFixed(1)} pixels)`);
     }
-    assert.strictEqual(countColour(during, kPlayerColours[2], kPlayTop, kPlayBottom), 0,
+    assert.strictEqual(countColour(after, kPlayerColours[2], kPlayTop, kPlayBottom), 0,
                        'no craft for player 2');
+
+    // A gamepad, the first connected, takes player 1's slot: its pad's left
+    // brings the craft back.
+    await page.evaluate(() => {
+      const pad = { index: 0, connected: true, axes: [0, 0, 0, 0], buttons: [] };
+      for (let i = 0; i < 17; ++i) pad.buttons.push({ pressed: false, value: 0 });
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    before = (await driver.screenshot(page)).png;
+    await page.evaluate(() => (window.testPad.buttons[14].pressed = true));
+    await page.waitForTimeout(500);
+    await page.evaluate(() => (window.testPad.buttons[14].pressed = false));
+    after = (await driver.screenshot(page)).png;
+    const padMoved = meanColumn(before, kPlayerColours[1]) - meanColumn(after, kPlayerColours[1]);
+    assert.ok(padMoved > 15, `the pad flew player 1 left (${padMoved.toFixed(1)} pixels)`);
+
+    // Hidden, the page stands still as the desktop does without the focus.
+    await setHidden(page, true);
+    const still = await driver.screenRgb(page);
+    await page.waitForTimeout(600);
+    assert.deepStrictEqual(await driver.screenRgb(page), still, 'time stands still while hidden');
+    await setHidden(page, false);
+    await driver.waitFor('the game to go on', 5, async () =>
+      driver.samePixels(await driver.screenRgb(page), still) < 320 * 200
+    );
 
     // F2: one of the three backdrops with the pause's text, held still.
     await tap(page, 'F2');

@@ -20,8 +20,8 @@ bool BrowsersFunctionKey(std::uint8_t make) { return make >= 0x3D && make <= 0x4
 KeyBytes TranslateCode(std::string_view code, bool pressed) {
   const CodeEntry* entry = Find(code);
   if (entry == nullptr) return {};
-  const auto byte = static_cast<std::uint8_t>(pressed ? entry->makeCode
-                                                      : entry->makeCode | machine::kBreakBit);
+  const auto byte =
+      static_cast<std::uint8_t>(pressed ? entry->makeCode : entry->makeCode | machine::kBreakBit);
   if (entry->grey) return {2, {machine::kExtendedPrefix, byte}};
   return {1, {byte, 0}};
 }

@@ -71,7 +71,8 @@ bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour
   png.Begin("IHDR", 13);
   png.BigEndian(kScreenWidth);
   png.BigEndian(kScreenHeight);
-  constexpr std::uint8_t kHeader[5] = {8, 3, 0, 0, 0};  // 8 bits, palette, deflate, no filter, no interlace
+  constexpr std::uint8_t kHeader[5] = {8, 3, 0, 0,
+                                       0};  // 8 bits, palette, deflate, no filter, no interlace
   png.Bytes(kHeader, sizeof kHeader);
   png.End();
 

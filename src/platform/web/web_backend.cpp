@@ -146,7 +146,15 @@ namespace {
 constexpr double kLongestSleepMs = 20;
 constexpr double kPresentPeriodMs = 1000.0 / 60;
 
-enum class EventKind : std::uint8_t { key, typed, screenshot, focusLost, focusGained, shown, hidden };
+enum class EventKind : std::uint8_t {
+  key,
+  typed,
+  screenshot,
+  focusLost,
+  focusGained,
+  shown,
+  hidden
+};
 
 struct PageEvent {
   EventKind kind;
@@ -433,8 +441,9 @@ void SetTextMode() {
   machine::EnterTextMode();
 }
 
+// The page's sound toggle decides whether it is heard.
 void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
-  if (machine::state.desktop.sound) PlayTone(frequency, milliseconds);
+  PlayTone(frequency, milliseconds);
 }
 
 void Delay(std::uint16_t milliseconds) {

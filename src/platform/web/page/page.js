@@ -14,6 +14,7 @@ const page = (window.escadrille = {
   module: null,
   pictures: 0,
   saves: 0,
+  beeps: 0,
   saved: Promise.resolve(),
   runs: 0,
   lastScreenCanvas: null,
@@ -38,7 +39,7 @@ let tone = null;
 
 function startAudio() {
   if (!soundBox.checked) return;
-  if (!audio) audio = new AudioContext();
+  if (!audio) audio = page.audio = new AudioContext();
   if (audio.state === 'suspended') audio.resume();
 }
 window.addEventListener('keydown', startAudio, true);
@@ -51,6 +52,7 @@ soundBox.addEventListener('change', () => {
 // of fade at each end so that no tone clicks.
 function beep(frequency, milliseconds) {
   if (!soundBox.checked || !audio || audio.state !== 'running') return;
+  ++page.beeps;
   const now = audio.currentTime;
   if (tone) {
     tone.gain.gain.setTargetAtTime(0, now, 0.0003);
