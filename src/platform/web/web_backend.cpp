@@ -47,13 +47,15 @@ EM_JS(int, PageRedrawRequested, (), {
   return asked ? 1 : 0;
 });
 
-EM_JS(int, CanvasWidth, (), { return Module['canvas'].width; });
-EM_JS(int, CanvasHeight, (), { return Module['canvas'].height; });
+// The stage the picture stands on, in the display's real pixels.
+EM_JS(int, StageWidth, (), { return Module['stageWidth'] || 960; });
+EM_JS(int, StageHeight, (), { return Module['stageHeight'] || 720; });
 
 // The Screen (already 32-bit RGBA) onto a 320 x 200 canvas of its own, which
-// the tests read; then enlarged by whole factors without smoothing, and that
-// scaled smoothly into the picture's place on the page's canvas, the rest
-// black: the desktop's sharp scaling, done by the browser's compositor.
+// the tests read; then enlarged by whole factors, without smoothing, into the
+// page's canvas, which the browser's compositor scales smoothly to the
+// picture's place on the black stage: the desktop's sharp scaling, with one
+// copy of the picture a frame.
 EM_JS(void, ShowPicture, (const void* pixels, int x, int y, int width, int height,
                           int factorX, int factorY), {
   let screen = Module['screenCanvas'];
@@ -63,25 +65,24 @@ EM_JS(void, ShowPicture, (const void* pixels, int x, int y, int width, int heigh
     screen.height = 200;
     Module.screenContext = screen.getContext('2d', {alpha: false, willReadFrequently: true});
     Module.screenImage = Module.screenContext.createImageData(320, 200);
-    Module.enlarged = document.createElement('canvas');
   }
   Module.screenImage.data.set(HEAPU8.subarray(pixels, pixels + 320 * 200 * 4));
   Module.screenContext.putImageData(Module.screenImage, 0, 0);
-  const enlarged = Module.enlarged;
-  if (enlarged.width !== 320 * factorX || enlarged.height !== 200 * factorY) {
-    enlarged.width = 320 * factorX;
-    enlarged.height = 200 * factorY;
-    Module.enlargedContext = enlarged.getContext('2d', {alpha: false});
-  }
-  Module.enlargedContext.imageSmoothingEnabled = false;
-  Module.enlargedContext.drawImage(screen, 0, 0, enlarged.width, enlarged.height);
   const canvas = Module['canvas'];
+  if (canvas.width !== 320 * factorX || canvas.height !== 200 * factorY) {
+    canvas.width = 320 * factorX;
+    canvas.height = 200 * factorY;
+  }
+  const ratio = Module['stageRatio'] || 1;
+  const style = canvas.style;
+  const place = [x / ratio + 'px', y / ratio + 'px', width / ratio + 'px', height / ratio + 'px'];
+  if (style.left !== place[0] || style.top !== place[1] || style.width !== place[2] ||
+      style.height !== place[3]) {
+    [style.left, style.top, style.width, style.height] = place;
+  }
   const context = canvas.getContext('2d', {alpha: false});
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = 'low';
-  context.drawImage(enlarged, x, y, width, height);
+  context.imageSmoothingEnabled = false;
+  context.drawImage(screen, 0, 0, canvas.width, canvas.height);
   if (Module['onPicture']) Module['onPicture']();
 });
 
@@ -353,7 +354,7 @@ void Present() {
   sdl::ConvertScreen(page.shown, page.lookup, page.pixels, kScreenWidth * sizeof(std::uint32_t));
   const DesktopSettings& settings = machine::state.desktop;
   const sdl::Viewport picture =
-      sdl::FitPicture(CanvasWidth(), CanvasHeight(), settings.aspect, settings.integerScaling);
+      sdl::FitPicture(StageWidth(), StageHeight(), settings.aspect, settings.integerScaling);
   const sdl::Size factors = sdl::PrescaleFactors(picture);
   ShowPicture(page.pixels, picture.x, picture.y, picture.width, picture.height, factors.width,
               factors.height);

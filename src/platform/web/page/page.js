@@ -20,17 +20,28 @@ const page = (window.escadrille = {
   lastScreenCanvas: null,
 });
 
-// ---- The canvas: as many real pixels as the page gives it ----------------------------------
+// ---- The stage: the picture's place, in the display's real pixels ------------------------
 
-function fitCanvas() {
+let stage_ = { width: 960, height: 720, ratio: 1 };
+
+function measureStage() {
   const ratio = window.devicePixelRatio || 1;
-  const box = canvas.getBoundingClientRect();
-  canvas.width = Math.max(1, Math.round(box.width * ratio));
-  canvas.height = Math.max(1, Math.round(box.height * ratio));
-  if (page.module) page.module.redrawRequested = true;
+  const box = stage.getBoundingClientRect();
+  stage_ = {
+    width: Math.max(1, Math.round(box.width * ratio)),
+    height: Math.max(1, Math.round(box.height * ratio)),
+    ratio,
+  };
+  const module = page.module;
+  if (module) {
+    module.stageWidth = stage_.width;
+    module.stageHeight = stage_.height;
+    module.stageRatio = stage_.ratio;
+    module.redrawRequested = true;
+  }
 }
-new ResizeObserver(fitCanvas).observe(stage);
-fitCanvas();
+new ResizeObserver(measureStage).observe(stage);
+measureStage();
 
 // ---- Sound: off until asked for, the audio started by a key or a click -----------------------
 
@@ -125,6 +136,9 @@ async function run(args, demo) {
   ended = new Promise(resolve => (finished = resolve));
   const options = {
     canvas,
+    stageWidth: stage_.width,
+    stageHeight: stage_.height,
+    stageRatio: stage_.ratio,
     arguments: ['--data-dir', '/data', '--save-dir', '/save', ...args],
     preRun: [
       module => {
