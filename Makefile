@@ -4,7 +4,8 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build test bench soak fuzz pictures-sheet format clean web web-play web-pictures
+.PHONY: setup play build release-game test check bench soak fuzz pictures-sheet format clean \
+        web web-play web-pictures
 
 setup:
 	@scripts/setup
@@ -17,13 +18,19 @@ build: setup
 play: build
 	@cd play && ../build/release/escadrille $(ARGS)
 
-# The native suite, then the browser build's: the headless tests as wasm
-# under node, the demos verified by the page's module, the page in Chromium.
-test: setup web-pictures
+# The release build's game verifies the recorded demos too.
+release-game: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille
+
+# Every test: the unit tests, the whole game headless, the demos, and the
+# game in a real window under a virtual display; then the browser build's:
+# the page in headless Chromium, the headless tests as wasm under node and
+# the demos verified by the page's own module.
+test: release-game web
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
-	@cmake --preset web >/dev/null
 	@cmake --build --preset web
 	@ctest --preset web
 
@@ -32,8 +39,9 @@ web-pictures: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target pictures
 
-# The game in a browser: build/web/site holds index.html, escadrille.js,
-# escadrille.wasm and escadrille.data, which any static web server serves.
+# The game in a browser: build/web/site holds index.html, page.js,
+# escadrille.js, escadrille.wasm and escadrille.data, which any static web
+# server serves as they are.
 web: web-pictures
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web --target escadrille
@@ -43,6 +51,12 @@ WEB_PORT ?= 8000
 web-play: web
 	@echo "Escadrille in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web/site
+
+# Every test but those in a real window, for the edit-compile-test loop.
+check: release-game
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test
+	@ctest --preset check
 
 bench: setup
 	@cmake --preset release >/dev/null

@@ -68,7 +68,7 @@ class HudTest : public testing::TestWithParam<HudCase> {
  protected:
   void SetUp() override {
     headless::Reset();
-    game = {};
+    ResetWorld();
     OpenGraphics();
   }
   void TearDown() override { CloseGraphics(); }

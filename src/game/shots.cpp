@@ -138,7 +138,7 @@ void DamageCraft(std::uint8_t player) {
   if (craft.shield == 0) {
     craft.alive = 0;
     Explode(static_cast<std::int16_t>(craft.x + craft.width / 2 - 7),
-                  static_cast<std::int16_t>(craft.y + craft.height / 2 - 7));
+            static_cast<std::int16_t>(craft.y + craft.height / 2 - 7));
   }
 }
 
