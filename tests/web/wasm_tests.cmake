@@ -11,6 +11,20 @@ include(GoogleTest)
 
 set(escadrille_node node --no-experimental-fetch)
 
+# Cases that lean on the test machine's processes rather than on the game:
+# a forked child killed mid-save, and standard output or error caught through
+# dup2. emscripten has neither (its output goes straight to node's console);
+# the native suite runs them.
+set(escadrille_wasm_skipped
+    OpenGraphicsTest.ShortHeapStopsWithError203InTextMode
+    FrameLoopTest.MissingPictureStopsWithError2AndGivesEverythingBack
+    ScoreTableTest.FaultsLeaveTheOldOrTheNewTableWholeAndNothingElse
+    SaveStepsTest.KilledBeforeEachStep
+    DemoTest.ARecordedRunVerifiesFrameByFrame
+    DemoTest.VersionOneFilesStillVerify
+    DemoTest.DamagedOrMissingFilesEndWithCode2AndNeverPlay)
+list(JOIN escadrille_wasm_skipped ":" escadrille_wasm_filter)
+
 # The tests read and write real files (the play directory, scratch files):
 # node's own file system, and the exit code of the run.
 function(escadrille_add_wasm_test name)
@@ -24,16 +38,17 @@ function(escadrille_add_wasm_test name)
                                       -sTOTAL_STACK=1048576)
   escadrille_use_backend(${name} headless)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       TEST_PREFIX "wasm." DISCOVERY_TIMEOUT 120)
+                       TEST_PREFIX "wasm." TEST_FILTER "-${escadrille_wasm_filter}"
+                       DISCOVERY_TIMEOUT 120)
 endfunction()
 
 add_library(headless_game STATIC ${PROJECT_SOURCE_DIR}/tests/headless_game.cpp)
 target_link_libraries(headless_game PUBLIC escadrille_shell)
 target_include_directories(headless_game PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
-# test                  what it links
+# test                  what it links (as the native lists link it)
 set(escadrille_wasm_tests
-    "frame_buffers_test   escadrille_video"
+    "frame_buffers_test   escadrille_game"
     "blitter_test         escadrille_video"
     "atlas_test           escadrille_video"
     "font_test            escadrille_video"
@@ -41,14 +56,15 @@ set(escadrille_wasm_tests
     "gameplay_test        escadrille_game"
     "score_table_test     escadrille_screens"
     "setup_screen_test    escadrille_screens"
-    "intro_test           escadrille_screens"
-    "pause_screen_test    escadrille_screens"
+    "intro_test           escadrille_shell"
+    "pause_screen_test    escadrille_shell"
     "hud_test             escadrille_shell"
     "frame_loop_test      escadrille_shell"
     "command_line_test    escadrille_shell"
     "gameplay_replay_test headless_game"
     "whole_run_test       headless_game"
-    "demo_test            headless_game")
+    "demo_test            headless_game"
+    "world_step_test      headless_game")
 foreach(row ${escadrille_wasm_tests})
   string(REGEX MATCHALL "[^ ]+" fields "${row}")
   list(GET fields 0 test)
@@ -56,12 +72,17 @@ foreach(row ${escadrille_wasm_tests})
   escadrille_add_wasm_test(${test} LIBRARIES ${library})
 endforeach()
 
-# Every recorded demo, verified by the page's own module under node.
+# Every recorded demo, verified by the page's own module under node: each
+# frame's hash as the native game recorded it; and every frame played again
+# eight frames later comes out the same.
 file(GLOB escadrille_demos CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/demos/*.demo)
 foreach(demo ${escadrille_demos})
   get_filename_component(name ${demo} NAME_WE)
   add_test(NAME web.demo_${name}
            COMMAND ${escadrille_node} ${CMAKE_CURRENT_LIST_DIR}/run_module.js
                    ${ESCADRILLE_WEB_SITE_DIR}/escadrille.js --verify ${demo})
-  set_tests_properties(web.demo_${name} PROPERTIES LABELS demos TIMEOUT 300)
+  add_test(NAME web.synctest8_${name}
+           COMMAND ${escadrille_node} ${CMAKE_CURRENT_LIST_DIR}/run_module.js
+                   ${ESCADRILLE_WEB_SITE_DIR}/escadrille.js --synctest 8 ${demo})
+  set_tests_properties(web.demo_${name} web.synctest8_${name} PROPERTIES LABELS demos TIMEOUT 300)
 endforeach()
