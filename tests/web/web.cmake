@@ -9,6 +9,14 @@ add_test(NAME em_syntax_check
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/em_syntax_check.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(em_syntax_check PROPERTIES TIMEOUT 300)
 
+# The browser backend's key table and F12's PNG writer, which need no browser.
+add_executable(web_platform_test web/web_platform_test.cpp
+                                 ${PROJECT_SOURCE_DIR}/src/platform/web/keys.cpp
+                                 ${PROJECT_SOURCE_DIR}/src/platform/web/screen_png_stored.cpp)
+target_link_libraries(web_platform_test PRIVATE escadrille_platform_api PkgConfig::SDL2
+                                                PkgConfig::PNG GTest::gtest GTest::gtest_main)
+gtest_discover_tests(web_platform_test DISCOVERY_TIMEOUT 60)
+
 # The native picture of a demo's last frame, for the page to match.
 add_executable(last_picture web/last_picture.cpp)
 target_link_libraries(last_picture PRIVATE escadrille_shell)

@@ -12,8 +12,17 @@ const CodeEntry* Find(std::string_view code) {
   return nullptr;
 }
 
-// The function keys the game never reads, left to the browser.
-bool BrowsersFunctionKey(std::uint8_t make) { return make >= 0x3D && make <= 0x44; }
+// Keys whose browser action stays the browser's: the function keys the game
+// never reads (F3..F10, F11), and the system keys.
+constexpr std::uint8_t kBrowsersKeys[] = {0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42,
+                                          0x43, 0x44, 0x57, 0x5B, 0x5C};
+
+bool LeftToBrowser(const CodeEntry& entry) {
+  for (std::uint8_t make : kBrowsersKeys) {
+    if (entry.makeCode == make) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -30,8 +39,7 @@ bool TakeFromBrowser(std::string_view code, bool ctrl, bool meta) {
   if (ctrl || meta) return false;
   if (code == kScreenshotCode) return true;
   const CodeEntry* entry = Find(code);
-  return entry != nullptr && !BrowsersFunctionKey(entry->makeCode) && entry->makeCode != 0x57 &&
-         !(entry->grey && (entry->makeCode == 0x5B || entry->makeCode == 0x5C));
+  return entry != nullptr && !LeftToBrowser(*entry);
 }
 
 }  // namespace escadrille::web

@@ -181,7 +181,8 @@ struct Page {
   bool hadFocus;
   bool focusLost;
   bool hidden;
-  double stillMs;  // stood still so far, left out of every wait
+  double stillMs;       // stood still so far, left out of every wait
+  double lastDeadline;  // where the last Delay ended, on the game's clock
 
   GamepadFlags padsHeld;
   std::uint32_t screenshots;
@@ -447,9 +448,15 @@ void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
   PlayTone(frequency, milliseconds);
 }
 
+// At a fixed pace: the work done since the last wait counts toward this one
+// when it took less than the wait, so a frame comes every 30 ms however long
+// it took to draw, and a sleep that woke late is made up by the next wait.
+// Longer work (a picture loaded, a pause) starts the wait afresh.
 void Delay(std::uint16_t milliseconds) {
   if (machine::state.desktop.windowless) return web::CheckStop();
-  const double deadline = web::GameNow() + milliseconds;
+  double deadline = page.lastDeadline + milliseconds;
+  if (deadline <= web::GameNow()) deadline = web::GameNow() + milliseconds;
+  page.lastDeadline = deadline;
   for (;;) {
     machine::Pump();
     const double now = web::GameNow();
