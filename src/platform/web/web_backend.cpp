@@ -212,8 +212,8 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* /*userData*/
   if (pressed && !event->ctrlKey && !event->metaKey) {
     std::uint8_t characters[4];
     const std::size_t count = TextToCodePage437(event->key, characters, sizeof characters);
-    // Named keys ("Enter", "Shift") type nothing.
-    if (count == 1 && std::strlen(event->key) <= 4) {
+    // A key's name ("Enter", "Shift", "Dead") is no character: it types nothing.
+    if (count == 1) {
       page.events.push_back({EventKind::typed, characters[0], true});
     }
   }
