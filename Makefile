@@ -4,8 +4,9 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build release-game test check bench soak fuzz pictures-sheet format clean \
-        web web-play web-pictures
+.PHONY: setup play build release-game install deb test check bench soak fuzz pictures-sheet format \
+        clean web web-play web-pictures
+PREFIX ?= /usr/local
 
 setup:
 	@scripts/setup
@@ -23,11 +24,28 @@ release-game: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target escadrille
 
-# Every test: the unit tests, the whole game headless, the demos, and the
-# game in a real window under a virtual display; then the browser build's:
-# the page in headless Chromium, the headless tests as wasm under node and
-# the demos verified by the page's own module.
-test: release-game web
+# The game, its pictures, manual page, desktop entry, AppStream metadata and
+# icon under $(PREFIX) (DESTDIR= is honoured as usual).
+install: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille pictures icon
+	@cmake --install build/release --prefix $(PREFIX)
+
+# build/package/escadrille_VERSION_ARCH.deb, for `apt install ./escadrille_*.deb`,
+# checked by lintian.
+deb: setup
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@cpack --preset package >/dev/null
+	@lintian --fail-on error,warning build/package/escadrille_*.deb
+	@ls build/package/escadrille_*.deb
+
+# Every test: the unit tests, the whole game headless, the demos, the game in
+# a real window under a virtual display, and the package installed and removed
+# (made first); then the browser build's: the page in headless Chromium, the
+# headless tests as wasm under node and the demos verified by the page's own
+# module.
+test: release-game deb web
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test

@@ -24,6 +24,9 @@ if(ESCADRILLE_TESTS)
   # must come out the same when played again one and eight frames later.
   set(ESCADRILLE_RELEASE_GAME "" CACHE FILEPATH
       "The release build's game, whose verification of the demos is a test too")
+  # The game run by a test keeps a settings file of its own, apart from the
+  # machine's player's.
+  set(escadrille_own_settings ENVIRONMENT XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config)
   file(GLOB escadrille_demos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/demos/*.demo)
   foreach(demo ${escadrille_demos})
     get_filename_component(name ${demo} NAME_WE)
@@ -35,11 +38,12 @@ if(ESCADRILLE_TESTS)
                        --data-dir ${ESCADRILLE_PLAY_DIR})
     endforeach()
     set_tests_properties(demo_${name} synctest1_${name} synctest8_${name}
-                         PROPERTIES LABELS demos TIMEOUT 300)
+                         PROPERTIES LABELS demos TIMEOUT 300 ${escadrille_own_settings})
     if(ESCADRILLE_RELEASE_GAME)
       add_test(NAME release_demo_${name}
                COMMAND ${ESCADRILLE_RELEASE_GAME} --verify ${demo} --data-dir ${ESCADRILLE_PLAY_DIR})
-      set_tests_properties(release_demo_${name} PROPERTIES LABELS demos TIMEOUT 300)
+      set_tests_properties(release_demo_${name} PROPERTIES LABELS demos TIMEOUT 300
+                                                           ${escadrille_own_settings})
     endif()
   endforeach()
 
@@ -58,7 +62,8 @@ if(ESCADRILLE_TESTS)
              COMMAND ${ESCADRILLE_RELEASE_GAME} --synctest 8 ${CMAKE_CURRENT_BINARY_DIR}/random.demo
                      --data-dir ${ESCADRILLE_PLAY_DIR})
     set_tests_properties(release_synctest8_random PROPERTIES FIXTURES_REQUIRED random_demo
-                                                             LABELS demos TIMEOUT 300)
+                                                             LABELS demos TIMEOUT 300
+                                                             ${escadrille_own_settings})
   endif()
 endif()
 

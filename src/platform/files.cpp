@@ -131,6 +131,22 @@ int OpenForReadingAndWriting(std::string_view name, File& file) {
   return Opened(O_RDWR, name, file);
 }
 
+int WriteWholeFile(std::string_view name, const std::uint8_t* bytes, std::size_t count) {
+  File existing;
+  const int opened = OpenForReading(name, existing);
+  if (opened == kNotAFile) return kNotAFile;
+  if (opened == 0) {
+    Close(existing);
+    if (const int removed = Remove(name); removed != 0) return removed;
+  }
+  File file;
+  if (const int created = CreateNew(name, 0644, file); created != 0) return created;
+  int failure = Write(file, bytes, count);
+  if (const int closed = Close(file); failure == 0) failure = closed;
+  if (failure != 0) Remove(name);
+  return failure;
+}
+
 int CreateNew(std::string_view name, std::uint32_t permissions, File& file) {
   const Gate gate = Enter(Operation::kCreate);
   if (gate.verdict != Verdict::kRun) return gate.error;
@@ -211,6 +227,25 @@ int Permissions(File file, std::uint32_t& permissions) {
   if (::fstat(file.descriptor, &status) != 0) return errno;
   permissions = status.st_mode & 07777;
   return 0;
+}
+
+int Owner(File file, std::uint32_t& user, std::uint32_t& group) {
+  const Gate gate = Enter(Operation::kOwner);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  struct stat status;
+  if (::fstat(file.descriptor, &status) != 0) return errno;
+  user = status.st_uid;
+  group = status.st_gid;
+  return 0;
+}
+
+int SetOwner(File file, std::uint32_t user, std::uint32_t group) {
+  const Gate gate = Enter(Operation::kSetOwner);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  if (::fchown(file.descriptor, user, group) == 0) return 0;
+  const int error = errno;
+  if (::fchown(file.descriptor, static_cast<uid_t>(-1), group) == 0) return 0;
+  return error;
 }
 
 int Truncate(File file, std::int64_t size) {
@@ -308,6 +343,48 @@ Path PathIn(Place place, std::string_view name) {
   return path;
 }
 
+Path FinalTarget(std::string_view name) {
+  Path path{};
+  const auto set = [&path](std::string_view text) {
+    path.length = std::min(text.size(), kMaxPath);
+    std::memcpy(path.text, text.data(), path.length);
+  };
+  set(name);
+  // As many links as the system itself follows; a loop ends at the last.
+  for (int links = 0; links < 40; ++links) {
+    char current[kMaxPath];
+    if (!ToPath(path.View(), current)) break;
+    struct stat status;
+    if (::lstat(current, &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char target[kMaxPath];
+    const ssize_t length = ::readlink(current, target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    if (link.starts_with('/')) {
+      set(link);
+      continue;
+    }
+    // Relative to the directory that holds the link.
+    const std::string_view here = path.View();
+    const std::size_t slash = here.rfind('/');
+    char joined[2 * kMaxPath];
+    const std::string_view directory =
+        slash == std::string_view::npos ? std::string_view() : here.substr(0, slash + 1);
+    if (!directory.empty()) std::memcpy(joined, directory.data(), directory.size());
+    std::memcpy(joined + directory.size(), link.data(), link.size());
+    set({joined, directory.size() + link.size()});
+  }
+  return path;
+}
+
+std::string_view DirectoryPart(const Path& path) {
+  const std::string_view name = path.View();
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
 bool FindInstalledPlaces() {
   char binary[kMaxPath];
   const ssize_t length = ::readlink("/proc/self/exe", binary, sizeof binary - 1);
@@ -345,9 +422,11 @@ bool FindInstalledPlaces() {
   return true;
 }
 
-int MakeDirectory(Place place) {
+int MakeDirectory(Place place) { return MakeDirectories(DirectoryOf(place)); }
+
+int MakeDirectories(std::string_view directory) {
   char path[kMaxPath];
-  if (!ToPath(DirectoryOf(place), path)) return ENAMETOOLONG;
+  if (!ToPath(directory, path)) return ENAMETOOLONG;
   // Each parent in turn, as mkdir -p does.
   for (char* slash = std::strchr(path + 1, '/');; slash = std::strchr(slash + 1, '/')) {
     if (slash != nullptr) *slash = '\0';

@@ -37,6 +37,12 @@ struct Path {
   std::string_view View() const { return {text, length}; }
 };
 Path PathIn(Place place, std::string_view name);
+// The file a name stands for, following symbolic links (a relative link from
+// the link's own directory); the name itself when it is no link. The file at
+// the end need not exist.
+Path FinalTarget(std::string_view name);
+// The directory part of a name: "." for a name without one.
+std::string_view DirectoryPart(const Path& path);
 
 // An installed game (its binary in PREFIX/bin, its pictures in
 // PREFIX/share/escadrille) reads its pictures from there and keeps its score
@@ -46,12 +52,19 @@ bool FindInstalledPlaces();
 
 // Makes the place's directory, and its parents, where they are missing.
 int MakeDirectory(Place place);
+// Likewise for any directory.
+int MakeDirectories(std::string_view directory);
 
 int OpenForReading(std::string_view name, File& file);
 int OpenForReadingAndWriting(std::string_view name, File& file);
 // A file that must not exist yet, for writing, with the given permission bits
 // (less the umask, as for every new file).
 int CreateNew(std::string_view name, std::uint32_t permissions, File& file);
+
+// A regular file of that name made anew with these bytes (mode 0644 less the
+// umask), or none at all: a file half written is removed. Whatever else has
+// the name (a directory, a FIFO, a device) is left alone and refused.
+int WriteWholeFile(std::string_view name, const std::uint8_t* bytes, std::size_t count);
 
 // Up to bytes bytes into into; fewer (got) only at the end of the file.
 int Read(File file, std::uint8_t* into, std::size_t bytes, std::size_t& got);
@@ -61,6 +74,11 @@ int Seek(File file, std::int64_t position);
 int Size(File file, std::int64_t& size);
 // The permission bits of the file's mode (07777).
 int Permissions(File file, std::uint32_t& permissions);
+// The file's owner and group.
+int Owner(File file, std::uint32_t& user, std::uint32_t& group);
+// Gives the file that owner and group, or where only the group may be set
+// (an ordinary user, in one of their own groups), that group alone.
+int SetOwner(File file, std::uint32_t user, std::uint32_t group);
 int Truncate(File file, std::int64_t size);
 // Waits until the file's contents are on the disk.
 int Flush(File file);

@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_faults.h"
+#include "platform/files.h"
 #include "platform/screen_png.h"
 
 namespace escadrille {
@@ -141,11 +144,29 @@ void EnterGraphicsMode() {
 
 void EnterTextMode() { state.graphicsMode = false; }
 
+namespace {
+
+// A new file of that name, whole, or none at all. False (errno EEXIST) when
+// the name is taken.
+bool WriteNewFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+  files::File file;
+  const int created = files::CreateNew(name, 0644, file);
+  if (created != 0) {
+    errno = created > 0 ? created : EEXIST;
+    return false;
+  }
+  bool written = files::Write(file, bytes.data(), bytes.size()) == 0;
+  written = files::Close(file) == 0 && written;
+  if (!written) files::Remove(name);
+  return written;
+}
+
+}  // namespace
+
 bool SaveScreenPng(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = WriteScreenPng(file, state.screen, state.dac);
-  return std::fclose(file) == 0 && written;
+  std::vector<std::uint8_t> png;
+  if (!EncodeScreenPng(state.screen, state.dac, png)) return false;
+  return files::WriteWholeFile(path, png.data(), png.size()) == 0;
 }
 
 bool SaveNumberedScreenshot() {
@@ -156,29 +177,16 @@ bool SaveNumberedScreenshot() {
   } else {
     directory = ".";
   }
+  std::vector<std::uint8_t> png;
+  if (!EncodeScreenPng(state.screen, state.dac, png)) return false;
   for (int number = 0; number <= 9999; ++number) {
     char name[4096];
     const int length =
         std::snprintf(name, sizeof name, "%s/escadrille-%04d.png", directory, number);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return false;
-    // O_EXCL claims the name, so two screenshots never overwrite each other.
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-      ::close(fd);
-      ::unlink(name);
-      return false;
-    }
-    const bool written = WriteScreenPng(file, state.screen, state.dac);
-    if (std::fclose(file) != 0 || !written) {
-      ::unlink(name);
-      return false;
-    }
-    return true;
+    // A new file claims the name, so two screenshots never overwrite each other.
+    if (WriteNewFile(name, png)) return true;
+    if (errno != EEXIST) return false;
   }
   return false;
 }
@@ -213,6 +221,7 @@ KeyboardHandler GetKeyboardVector() { return state.keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { state.keyboardVector = handler; }
 std::uint8_t KeyboardDataPort() { return state.dataPort; }
 GamepadHandler GetGamepadVector() { return state.gamepadVector; }
+void SetPadButtonMap(const PadButtonMap& map) { state.padButtons = map; }
 void SetGamepadVector(GamepadHandler handler) { state.gamepadVector = handler; }
 
 bool KeyWaiting() {

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace escadrille::machine {
 
-// Writes the whole PNG to `file`; false when any write failed.
-bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour (&dac)[256]);
+// The whole PNG, appended to `out`; false when it could not be made.
+bool EncodeScreenPng(const std::uint8_t* screen, const DacColour (&dac)[256],
+                     std::vector<std::uint8_t>& out);
 
 }  // namespace escadrille::machine

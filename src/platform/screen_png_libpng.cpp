@@ -1,11 +1,20 @@
-// F12's PNG through libpng, compressed.
+// F12's PNG through libpng, compressed, made in memory.
 #include <png.h>
 
 #include "platform/screen_png.h"
 
 namespace escadrille::machine {
+namespace {
 
-bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour (&dac)[256]) {
+void AppendToPng(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), bytes, bytes + count);
+}
+
+}  // namespace
+
+bool EncodeScreenPng(const std::uint8_t* screen, const DacColour (&dac)[256],
+                     std::vector<std::uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -13,7 +22,7 @@ bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, AppendToPng, nullptr);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];

@@ -2,8 +2,9 @@
 # The installed game: `cmake --install` into a temporary prefix puts every
 # file in its place, the desktop entry and the AppStream metadata validate,
 # and the installed binary, started from an empty directory, finds its
-# pictures by itself, shows its window and keeps "score.vq" in the player's
-# data directory.
+# pictures by itself, shows its window, keeps "score.vq" in the player's
+# data directory and writes the settings file into the player's
+# configuration directory, relative XDG directories being ignored.
 #
 # usage: e2e_install.sh BUILD_DIR [KEEP_LOADED]
 set -uo pipefail
@@ -39,7 +40,9 @@ step "the installed game starts from anywhere and shows its splash"
 start_display
 mkdir -p "$run_dir" "$work/home"
 export HOME=$work/home
-unset XDG_DATA_HOME
+# Relative XDG directories are to be ignored: nothing may land under the
+# directory the game was started in.
+export XDG_DATA_HOME=relative/data XDG_CONFIG_HOME=relative/config
 start_game
 sleep 0.5
 splash=$(screenshot)
@@ -63,7 +66,9 @@ xdo keyup Escape
 scores=$HOME/.local/share/escadrille/score.vq
 for _ in $(seq 100); do [[ -s "$scores" ]] && break; sleep 0.05; done
 [[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "no score.vq in $scores"
-[[ ! -e "$run_dir/score.vq" ]] || fail "score.vq was written into the current directory"
+[[ ! -e "$run_dir/score.vq" && ! -e "$run_dir/relative" ]] ||
+  fail "files were written into the current directory: $(ls -A "$run_dir" | tr '\n' ' ')"
+[[ -s "$HOME/.config/escadrille/escadrille.ini" ]] || fail "no settings file in ~/.config"
 
 step "Escape twice ends it with exit code 0"
 xdo keydown Escape

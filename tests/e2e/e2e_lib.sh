@@ -12,6 +12,9 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 run_dir="$work/run"
+# The game's settings file of its own, written with the defaults on the first
+# run: whatever keys the machine's player chose play no part in a test.
+export XDG_CONFIG_HOME="$work/config"
 
 cleanup() {
   [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null

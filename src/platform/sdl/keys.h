@@ -4,7 +4,8 @@
 // the game expects it, whatever the layout (AZERTY or QWERTY).
 #pragma once
 
-#include <SDL_scancode.h>
+// SDL_keyboard.h: the scancodes, and SDL's names for them.
+#include <SDL_keyboard.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -25,12 +25,11 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 struct Chunk {
-  std::FILE* file;
+  std::vector<std::uint8_t>& out;
   std::uint32_t crc = 0xFFFFFFFFu;
-  bool ok = true;
 
   void Raw(const std::uint8_t* bytes, std::size_t count) {
-    if (std::fwrite(bytes, 1, count, file) != count) ok = false;
+    out.insert(out.end(), bytes, bytes + count);
   }
   void Bytes(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
@@ -63,8 +62,10 @@ struct Chunk {
 
 }  // namespace
 
-bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour (&dac)[256]) {
-  Chunk png{file};
+bool EncodeScreenPng(const std::uint8_t* screen, const DacColour (&dac)[256],
+                     std::vector<std::uint8_t>& out) {
+  out.reserve(out.size() + 8 + 25 + 780 + kImageBytes + 23 + 12);
+  Chunk png{out};
   constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   png.Raw(kSignature, sizeof kSignature);
 
@@ -110,7 +111,7 @@ bool WriteScreenPng(std::FILE* file, const std::uint8_t* screen, const DacColour
 
   png.Begin("IEND", 0);
   png.End();
-  return png.ok;
+  return true;
 }
 
 }  // namespace escadrille::machine
