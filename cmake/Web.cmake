@@ -11,13 +11,19 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 
-# cxxopts is a single header: Debian's copy, seen alone, so that none of the
-# system's other headers can reach the browser build.
-set(escadrille_cxxopts_dir ${CMAKE_BINARY_DIR}/cxxopts)
-configure_file(/usr/include/cxxopts.hpp ${escadrille_cxxopts_dir}/cxxopts.hpp COPYONLY)
+# cxxopts and inih's ini.h: Debian's copies, each seen alone, so that none of
+# the system's other headers can reach the browser build. inih's parser is
+# built for the browser from src/platform/web (Debian ships it for this
+# machine only).
+set(escadrille_third_party_dir ${CMAKE_BINARY_DIR}/third_party)
+configure_file(/usr/include/cxxopts.hpp ${escadrille_third_party_dir}/cxxopts.hpp COPYONLY)
+configure_file(/usr/include/ini.h ${escadrille_third_party_dir}/ini.h COPYONLY)
 add_library(escadrille_cxxopts INTERFACE)
-target_include_directories(escadrille_cxxopts SYSTEM INTERFACE ${escadrille_cxxopts_dir})
+target_include_directories(escadrille_cxxopts SYSTEM INTERFACE ${escadrille_third_party_dir})
 add_library(cxxopts::cxxopts ALIAS escadrille_cxxopts)
+add_library(escadrille_inih STATIC ${PROJECT_SOURCE_DIR}/src/platform/web/ini_parse_stream.cpp)
+target_include_directories(escadrille_inih SYSTEM PUBLIC ${escadrille_third_party_dir})
+add_library(PkgConfig::INIH ALIAS escadrille_inih)
 
 # The folder served as the page: index.html, the module's .js and .wasm, and
 # the pictures packed in its .data.

@@ -10,7 +10,7 @@ set -uo pipefail
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp /usr/include/cxxopts.hpp "$scratch/"  # a single header, seen alone
+cp /usr/include/cxxopts.hpp /usr/include/ini.h "$scratch/"  # single headers, seen alone
 
 export NODE_PATH=/usr/share/nodejs
 failed=0

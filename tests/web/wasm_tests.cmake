@@ -11,10 +11,10 @@ include(GoogleTest)
 
 set(escadrille_node node --no-experimental-fetch)
 
-# Cases that lean on the test machine's processes rather than on the game:
-# a forked child killed mid-save, and standard output or error caught through
-# dup2. emscripten has neither (its output goes straight to node's console);
-# the native suite runs them.
+# Cases that lean on the test machine's system rather than on the game: a
+# forked child killed mid-save, standard output or error caught through dup2,
+# a FIFO. emscripten has none of them (its output goes straight to node's
+# console, its mkfifo makes a plain file); the native suite runs them.
 set(escadrille_wasm_skipped
     OpenGraphicsTest.ShortHeapStopsWithError203InTextMode
     FrameLoopTest.MissingPictureStopsWithError2AndGivesEverythingBack
@@ -22,7 +22,8 @@ set(escadrille_wasm_skipped
     SaveStepsTest.KilledBeforeEachStep
     DemoTest.ARecordedRunVerifiesFrameByFrame
     DemoTest.VersionOneFilesStillVerify
-    DemoTest.DamagedOrMissingFilesEndWithCode2AndNeverPlay)
+    DemoTest.DamagedOrMissingFilesEndWithCode2AndNeverPlay
+    SettingsTest.AFileThatCannotBeReadIsReportedAndTheDefaultsStand)
 list(JOIN escadrille_wasm_skipped ":" escadrille_wasm_filter)
 
 # The tests read and write real files (the play directory, scratch files):
@@ -64,7 +65,8 @@ set(escadrille_wasm_tests
     "gameplay_replay_test headless_game"
     "whole_run_test       headless_game"
     "demo_test            headless_game"
-    "world_step_test      headless_game")
+    "world_step_test      headless_game"
+    "settings_test        escadrille_settings")
 foreach(row ${escadrille_wasm_tests})
   string(REGEX MATCHALL "[^ ]+" fields "${row}")
   list(GET fields 0 test)

@@ -17,6 +17,16 @@ target_link_libraries(web_platform_test PRIVATE escadrille_platform_api PkgConfi
                                                 PkgConfig::PNG GTest::gtest GTest::gtest_main)
 gtest_discover_tests(web_platform_test DISCOVERY_TIMEOUT 60)
 
+# The browser build's inih parser, compared with Debian's libinih.
+add_executable(ini_parse_test web/ini_parse_test.cpp
+                              ${PROJECT_SOURCE_DIR}/src/platform/web/ini_parse_stream.cpp)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/web/ini_parse_stream.cpp
+                            TARGET_DIRECTORY ini_parse_test
+                            PROPERTIES COMPILE_DEFINITIONS ini_parse_stream=web_ini_parse_stream)
+pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+target_link_libraries(ini_parse_test PRIVATE PkgConfig::INIH GTest::gtest GTest::gtest_main)
+gtest_discover_tests(ini_parse_test DISCOVERY_TIMEOUT 60)
+
 # The native picture of a demo's last frame, for the page to match.
 add_executable(last_picture web/last_picture.cpp)
 target_link_libraries(last_picture PRIVATE escadrille_shell)
