@@ -16,6 +16,13 @@ if(ESCADRILLE_TESTS)
   target_compile_definitions(demo_test PRIVATE
                              ESCADRILLE_DEMO_DIR="${CMAKE_CURRENT_SOURCE_DIR}/demos")
 
+  # The window tests' seed, read from their shared script.
+  escadrille_add_test(window_seed_test SOURCES window_seed_test.cpp LIBRARIES headless_game)
+  target_compile_definitions(window_seed_test PRIVATE
+                             ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}"
+                             ESCADRILLE_E2E_LIB="${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_lib.sh")
+  add_dependencies(window_seed_test pictures)
+
   escadrille_add_test(command_line_test SOURCES command_line_test.cpp LIBRARIES escadrille_shell)
 
   # The recorded demos are the game's regression fixtures: each must play

@@ -44,8 +44,8 @@ export HOME=$work/home
 # directory the game was started in.
 export XDG_DATA_HOME=relative/data XDG_CONFIG_HOME=relative/config
 start_game
-sleep 0.5
-splash=$(screenshot)
+wait_for_screen 10 "the splash" shows flames @
+splash=$shot
 "$python" - "$splash" <<'PY' || fail "the splash is not shown"
 import sys
 from PIL import Image
@@ -54,27 +54,21 @@ assert len(set(picture.getdata())) > 8, "a blank screen"
 PY
 
 step "with no names, the score table of the first game goes to the data directory"
-# Escape held from the splash into the title shows the title at once; after
-# its hold of two seconds, the setup screen waits for Escape.
-xdo keydown Escape
-sleep 0.5
-xdo keyup Escape
-sleep 3
-xdo keydown Escape
-sleep 0.3
-xdo keyup Escape
+leave_splash
+wait_for_setup
+# Without names the first frame is already over: the score table.
+start_the_game table @
 scores=$HOME/.local/share/escadrille/score.vq
-for _ in $(seq 100); do [[ -s "$scores" ]] && break; sleep 0.05; done
-[[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "no score.vq in $scores"
+wait_for 10 "score.vq in $scores" test -s "$scores"
+[[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "score.vq holds $(stat -c %s "$scores") bytes"
 [[ ! -e "$run_dir/score.vq" && ! -e "$run_dir/relative" ]] ||
   fail "files were written into the current directory: $(ls -A "$run_dir" | tr '\n' ' ')"
 [[ -s "$HOME/.config/escadrille/escadrille.ini" ]] || fail "no settings file in ~/.config"
 
 step "Escape twice ends it with exit code 0"
 xdo keydown Escape
-sleep 0.3
+wait_for_screen 10 "the closing picture" shows picture @ "$prefix/share/escadrille/thanks.pcx"
 xdo keyup Escape
-sleep 0.3
 xdo key Escape
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
