@@ -146,10 +146,12 @@ TEST(WebScreenshotTest, LibpngReadsTheSameScreenAndColours) {
     dac[i] = {static_cast<std::uint8_t>(i & 63), static_cast<std::uint8_t>((i * 5) & 63),
               static_cast<std::uint8_t>(63 - (i & 63))};
   }
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(machine::EncodeScreenPng(screen.data(), dac, png));
   const std::string path = ::testing::TempDir() + "web-screenshot.png";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(machine::WriteScreenPng(file, screen.data(), dac));
+  ASSERT_EQ(std::fwrite(png.data(), 1, png.size(), file), png.size());
   ASSERT_EQ(std::fclose(file), 0);
 
   const Decoded decoded = ReadWithLibpng(path.c_str());
@@ -166,16 +168,6 @@ TEST(WebScreenshotTest, LibpngReadsTheSameScreenAndColours) {
     EXPECT_EQ(decoded.palette[i].green, EightBitLevel(dac[i].green));
     EXPECT_EQ(decoded.palette[i].blue, EightBitLevel(dac[i].blue));
   }
-}
-
-TEST(WebScreenshotTest, AWriteThatFailsIsReported) {
-  std::vector<std::uint8_t> screen(kScreenBytes);
-  DacColour dac[256]{};
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  ASSERT_NE(full, nullptr);
-  std::setvbuf(full, nullptr, _IONBF, 0);  // each write reaches the device at once
-  EXPECT_FALSE(machine::WriteScreenPng(full, screen.data(), dac));
-  std::fclose(full);
 }
 
 }  // namespace
