@@ -354,7 +354,6 @@ TEST_F(ScoreTableTest, SwitchOnWritesTheFileBackByteForByte) {
 const std::vector<Row> kMemoryRows = Ranks("MEMOIRE", 900, 50);
 const std::vector<Row> kFileRows = Ranks("FICHIER", 1000, 100);
 const Craft kWinner{"GAGNANT", 5000, 3};
-constexpr Date kToday{2026, 12, 12};
 
 Bytes FileTable(std::size_t size = kFileBytes) {
   Bytes bytes = ImageOf(kFileRows);
@@ -906,7 +905,7 @@ TEST_F(ScoreDrawingTest, StringsOf255CharactersAreCutAtTheRightEdge) {
     const std::uint8_t* entry = image.data() + kEntryBytes * rank;
     const std::string name(entry + 1, entry + 1 + 48);
     const std::string date(entry + 257, entry + 257 + 26);
-    const unsigned score = entry[512] | entry[513] << 8;
+    const auto score = static_cast<unsigned>(entry[512] | entry[513] << 8);
     lines.push_back({name, " : " + std::to_string(score), "LE " + date, "SUR RED 255"});
   }
   EXPECT_TRUE(Frame() == Expected(lines, 41));

@@ -14,6 +14,18 @@
 
 #include "platform/file_faults.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In the browser the files live in memory, and a directory is on the disk
+// once the page has copied it into IndexedDB: every change since the last
+// copy in one transaction, which a closed tab cancels whole. The page queues
+// the copies one after the other.
+EM_JS(void, PersistDirectory, (const char* path), {
+  if (Module['persistDirectory']) Module['persistDirectory'](UTF8ToString(path));
+});
+#endif
+
 namespace escadrille::files {
 namespace {
 
@@ -286,6 +298,9 @@ int SyncDirectory(std::string_view directory) {
   if (gate.verdict != Verdict::kRun) return gate.error;
   char path[kMaxPath];
   if (!ToPath(directory, path)) return ENAMETOOLONG;
+#ifdef __EMSCRIPTEN__
+  PersistDirectory(path);
+#endif
   const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   const int error = ::fsync(descriptor) != 0 ? errno : 0;

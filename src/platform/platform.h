@@ -19,6 +19,10 @@ inline constexpr std::size_t kScreenBytes = 64000;
 
 // The run-time environment's start, once, first thing in the program entry.
 void StartPlatform();
+// Its end, last thing in the program entry: returns the exit code for main to
+// return. In the browser, where main has long returned to the page by then,
+// the run ends here with that code.
+int StopPlatform(int exitCode);
 
 // How the desktop shows and hears the game. None of it changes the game: the
 // defaults are what a player gets without options, and the headless machine

@@ -47,10 +47,7 @@ Settings ChooseSettings(const CommandLine& line) {
   return settings;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  StartPlatform();
+int Run(int argc, char** argv) {
   const CommandLine line = ReadCommandLine(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "escadrille: %s (escadrille --help lists the options)\n",
@@ -96,4 +93,11 @@ int main(int argc, char** argv) {
   std::vector<const char*> gameArguments;
   for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
   return RecordOrPlay(gameArguments, line.recordFile, line.seed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartPlatform();
+  return StopPlatform(Run(argc, argv));
 }

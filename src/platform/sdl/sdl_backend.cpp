@@ -830,6 +830,8 @@ void StartPlatform() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+int StopPlatform(int exitCode) { return exitCode; }
+
 void SetGraphicsMode() {
   if (desktop.window == nullptr && !machine::state.desktop.windowless) sdl::OpenWindow();
   machine::EnterGraphicsMode();
@@ -889,24 +891,6 @@ bool EscapeTest() {
     machine::Pump();
   }
   return machine::state.dataPort == 1;
-}
-
-Date Today() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900),
-          static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday)};
-}
-
-std::uint32_t TimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const auto seconds =
-      static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * 100 + static_cast<std::uint32_t>(now.tv_nsec / 10'000'000);
 }
 
 }  // namespace escadrille
