@@ -178,7 +178,7 @@ wait_for 10 "the game going on with the focus back" window_differs_from "$still"
 
 step "latency: Escape in the frame loop until the closing picture shows"
 latency closing "$window" >"$work/closing.ms"
-xdo key Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 
@@ -196,15 +196,15 @@ shot_dir=$run_dir
 (($(shots) == in_run_dir)) || fail "a screenshot went into the run directory"
 shot_dir=$work/shots
 check_picture square
-shot_dir=$run_dir
 focus_on "$other"
 moving_a=$(window_digest)
 wait_for 10 "the game going on without the focus" window_differs_from "$moving_a"
 focus_on "$window"
 latency closing "$window" >>"$work/closing.ms"
-xdo key Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
+shot_dir=$run_dir
 # The title's two cues, 2000 Hz for 50 ms and then 3000 Hz for 50 ms; then
 # the explosions' 1000 Hz for 20 ms. The second cue replaces the first the
 # moment the game sounds it, after a wait of 50 ms by the clock: the audio
@@ -251,7 +251,7 @@ for ((i = 0; i < closing_runs - 2 || i == 0; i++)); do
   fi
   through_to_the_game un
   latency closing "$window" >>"$work/closing.ms"
-  xdo key Escape
+  escape_again
   wait_for_end 10
   ((exit_code == 0)) || fail "exit code $exit_code"
 done

@@ -233,6 +233,16 @@ through_to_the_game() {
   start_the_game ink @ 40 7 8 49 1 some
 }
 
+# Escape pressed again at the closing picture, which waits for it to come up
+# and go down anew. SDL takes a release followed at once by a press of the
+# same key (the same millisecond, when a loaded display handles both
+# together) for the display's auto-repeat and drops the release: the F12 of
+# a screenshot between the two keeps them apart.
+escape_again() {
+  take_screenshot
+  xdo key Escape
+}
+
 # Waits up to $1 seconds for the game to end; sets exit_code.
 wait_for_end() {
   local deadline=$((SECONDS + $1))
