@@ -113,6 +113,16 @@ async function typeNames(page, first, fourth) {
   await page.waitForTimeout(400);
 }
 
+// A key event as a French (AZERTY) keyboard sends it: the place's code, the
+// layout's character.
+function azertyKey(page, type, code, key) {
+  return page.evaluate(
+    ([eventType, eventCode, eventKey]) =>
+      window.dispatchEvent(new KeyboardEvent(eventType, { code: eventCode, key: eventKey })),
+    [type, code, key]
+  );
+}
+
 // The page's audio: 'none' before it was made, else its state.
 function audioState(page) {
   return page.evaluate(() => (window.escadrille.audio ? window.escadrille.audio.state : 'none'));
@@ -248,6 +258,16 @@ const scenarios = {
     }
     assert.strictEqual(countColour(after, kPlayerColours[2], kPlayTop, kPlayBottom), 0,
                        'no craft for player 2');
+
+    // On an AZERTY keyboard the key left of S types "q" and is player 4's
+    // left all the same: the game goes by the key's place (its code).
+    before = (await driver.screenshot(page)).png;
+    await azertyKey(page, 'keydown', 'KeyA', 'q');
+    await page.waitForTimeout(500);
+    await azertyKey(page, 'keyup', 'KeyA', 'q');
+    after = (await driver.screenshot(page)).png;
+    const azertyMoved = meanColumn(before, kPlayerColours[4]) - meanColumn(after, kPlayerColours[4]);
+    assert.ok(azertyMoved > 15, `AZERTY's Q flew player 4 left (${azertyMoved.toFixed(1)} pixels)`);
 
     // A gamepad, the first connected, takes player 1's slot: its pad's left
     // brings the craft back.
