@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Only src/platform/ may include SDL: the game reaches the machine through
-# platform.h alone. Lists every offending line and fails if there is one.
+# Only src/platform/ may include SDL or ENet: the game reaches the machine through
+# platform.h and network.h alone. Lists every offending line and fails if there is one.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"
-offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' \
+offenders=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|enet/)' \
   --include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' \
   src tests bench tools 2>/dev/null | grep -v '^src/platform/' || true)
 if [[ -n "$offenders" ]]; then
-  echo "SDL included outside src/platform/:"
+  echo "SDL or ENet included outside src/platform/:"
   echo "$offenders"
   exit 1
 fi
