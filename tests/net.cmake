@@ -18,3 +18,12 @@ if(ESCADRILLE_TESTS)
   escadrille_add_test(network_test SOURCES network_test.cpp
                       LIBRARIES escadrille_platform_network)
 endif()
+
+# Whole machines of the toy game as processes, and the relay that stands for
+# a bad network between them on the loopback.
+if(ESCADRILLE_TESTS)
+  add_executable(net_peer net/net_peer.cpp)
+  target_include_directories(net_peer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(net_peer PRIVATE escadrille_net)
+  add_executable(net_relay net/net_relay.cpp)
+endif()
