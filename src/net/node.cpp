@@ -460,18 +460,25 @@ void SendUpdates(Node& node) {
   network::Flush(node.endpoint);
 }
 
-// A joiner that left says goodbye once the host has its keys up to its leaving.
+// A joiner that left says goodbye once the host has its keys up to its
+// leaving, and hangs up once the goodbye has arrived.
 void FinishLeaving(Node& node) {
   if (node.leaveFrame == kNever || node.phase != NodePhase::playing ||
       node.hostHas < node.leaveFrame) {
     return;
   }
-  Message leave{};
-  leave.kind = MessageKind::leave;
-  leave.machine = static_cast<std::uint8_t>(node.machine);
-  leave.frame = node.leaveFrame;
-  leave.leaveReason = LeaveReason::escape;
-  Send(node, node.hostPeer, leave, network::Delivery::reliable);
+  if (!node.goodbyeSent) {
+    Message leave{};
+    leave.kind = MessageKind::leave;
+    leave.machine = static_cast<std::uint8_t>(node.machine);
+    leave.frame = node.leaveFrame;
+    leave.leaveReason = LeaveReason::escape;
+    Send(node, node.hostPeer, leave, network::Delivery::reliable);
+    network::Flush(node.endpoint);
+    node.goodbyeSent = true;
+    return;
+  }
+  if (!network::Delivered(node.endpoint, node.hostPeer)) return;
   network::Disconnect(node.endpoint, node.hostPeer);
   network::Flush(node.endpoint);
   End(node, NodeEnd::left, "left the game");

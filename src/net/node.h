@@ -80,6 +80,7 @@ struct Node {
   RollbackSession session;
   std::uint32_t leaveFrame;  // a joiner's Escape: from this frame its keys are 0; kNever
   std::uint32_t hostHas;     // a joiner: frames of its keys the host holds
+  bool goodbyeSent;          // a joiner that left: its leave is on the way
   std::uint64_t lastSendMs;
   DropCounters drops;
   std::uint64_t packetsFromNobody;  // from a peer that is not a player or spectator here

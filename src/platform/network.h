@@ -62,6 +62,9 @@ void Disconnect(Endpoint* endpoint, PeerId peer);
 // already sent.
 void Close(Endpoint* endpoint);
 
+// True when nothing sent to the peer waits to be sent or acknowledged (also
+// for no such peer).
+bool Delivered(Endpoint* endpoint, PeerId peer);
 // The mean round trip to the peer, as ENet measures it; 0 for no such peer.
 std::uint32_t RoundTripMs(Endpoint* endpoint, PeerId peer);
 Counters GetCounters(const Endpoint* endpoint);

@@ -199,6 +199,9 @@ int Run(const Options& options) {
     if (now < next) continue;
     if (random() % 6 == 0) held = static_cast<net::Keys>(random());
     const net::Advance result = net::PlayFrame(node, held);
+    if (result == net::Advance::advanced && node.session.frame % 100 == 0) {
+      std::fprintf(stderr, "net_peer: frame %u\n", node.session.frame);
+    }
     if (result == net::Advance::advanced) {
       next += net::FrameWaitMs(node);
       if (next + options.frameMs < now) next = now;  // never a burst after a wait

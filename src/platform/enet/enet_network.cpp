@@ -172,6 +172,11 @@ void Close(Endpoint* endpoint) {
   delete endpoint;
 }
 
+bool Delivered(Endpoint* endpoint, PeerId peer) {
+  ENetPeer* enetPeer = PeerOf(endpoint, peer);
+  return enetPeer == nullptr || QueuedPackets(enetPeer) == 0;
+}
+
 std::uint32_t RoundTripMs(Endpoint* endpoint, PeerId peer) {
   const ENetPeer* enetPeer = PeerOf(endpoint, peer);
   return enetPeer != nullptr ? enetPeer->roundTripTime : 0;
