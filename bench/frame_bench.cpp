@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -60,15 +60,15 @@ GameState BuildBusyWorld() {
   }
   LoadPcx(std::string(ESCADRILLE_PLAY_DIR) + "/vq.pcx", SpriteSheet());
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    PlayerCraft& craft = game.players[p];
+    PlayerCraft& craft = world.players[p];
     craft.name = {1, {static_cast<char>('0' + p)}};
     craft.shipType = 1;
     craft.colour = kPlayerColours[p];
   }
-  game.strongMode = 1;  // the craft live through the frame whatever hits them
+  world.strongMode = 1;  // the craft live through the frame whatever hits them
   ResetGame();
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    PlayerCraft& craft = game.players[p];
+    PlayerCraft& craft = world.players[p];
     craft.x = static_cast<std::int16_t>(p % 2 ? 15 : 45);
     craft.y = static_cast<std::int16_t>(10 + 40 * (p - 1));
     keyState.fire[p] = 1;
@@ -83,7 +83,7 @@ GameState BuildBusyWorld() {
   }
   for (std::uint8_t e = 1; e <= 10; ++e) {
     const Placement& place = kWorld[e - 1];
-    Enemy& enemy = game.enemies[e];
+    Enemy& enemy = world.enemies[e];
     enemy = {place.x,    place.y,      1,           place.dx, place.dy, place.hitPoints,
              place.kind, place.height, place.width, {}};
     for (std::size_t s = 1; s <= place.shotsInFlight; ++s) {

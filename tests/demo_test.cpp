@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -143,7 +143,7 @@ TEST_F(DemoTest, PlayingBackLeavesTheScoreFileAlone) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(VerifyDemo("empty.demo"), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(game.scoresSaved) << "the table was merged in the played game";
+  EXPECT_TRUE(world.scoresSaved) << "the table was merged in the played game";
   EXPECT_FALSE(std::filesystem::exists("score.vq"));
 }
 
@@ -173,8 +173,8 @@ TEST_F(DemoTest, TheFixturesHoldWhatTheirNamesSay) {
   EXPECT_EQ(alone.header.players[0].name.View(), "SOLO");
   for (int p = 1; p < 4; ++p) EXPECT_TRUE(alone.header.players[p].name.Empty());
   EXPECT_EQ(PlayDemoAsFastAsPossible(alone), alone.frames.size());
-  EXPECT_EQ(game.players[1].alive, 0) << "the game is over";
-  EXPECT_EQ(game.scoresSaved, 1);
+  EXPECT_EQ(world.players[1].alive, 0) << "the game is over";
+  EXPECT_EQ(world.scoresSaved, 1);
 
   const struct {
     const char* name;

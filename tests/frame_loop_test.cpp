@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -86,9 +86,9 @@ class FrameLoopTest : public testing::Test {
   // A new game puts craft 4 back at column 10; the mark moves it away, to be
   // clamped to 7 if it flies, so that each new game is seen once.
   void CountNewGames() {
-    if (game.players[4].x == 10) {
+    if (world.players[4].x == 10) {
       ++newGames;
-      game.players[4].x = 0;
+      world.players[4].x = 0;
     }
   }
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "headless_game.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -162,10 +162,10 @@ TEST(GameplayHeapTest, TenThousandBusyFramesTakeNothingFromTheHeap) {
   const HeapCount counted = Count([&] {
     for (int frame = 0; frame < kCountedFrames; ++frame) {
       RunFrame();
-      for (const PlayerCraft& craft : game.players) {
+      for (const PlayerCraft& craft : world.players) {
         for (const Shot& shot : craft.shots) shotsInFlight += shot.active;
       }
-      for (const Enemy& enemy : game.enemies) {
+      for (const Enemy& enemy : world.enemies) {
         enemyFrames += enemy.active && enemy.kind < 10;
         bonusFrames += enemy.active && enemy.kind >= 10;
       }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "headless_game.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -40,7 +40,7 @@ Replay Play(bool extraPress) {
       headless::ScheduleTap(headless::Now(), MakeCodeOf(KeyAction::right, 1), 45);
     }
     PlayPass();
-    if (frame == kExtraPressFrame + 1) replay.player1XAfterPress = game.players[1].x;
+    if (frame == kExtraPressFrame + 1) replay.player1XAfterPress = world.players[1].x;
     replay.hashes.push_back(GameStateHash());
   }
   EndHeadlessGame();

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "headless_game.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -80,7 +80,7 @@ bool IsEnemyOrBonusKind(std::uint8_t kind) {
 // last new game: player 4 of the tall types starts below it.
 std::string BrokenRule(bool craftUpdated) {
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    const PlayerCraft& craft = game.players[p];
+    const PlayerCraft& craft = world.players[p];
     const std::string where = "player " + std::to_string(p) + " (" + Describe(craft) + "): ";
     if (craft.shield > craft.shieldMax) return where + "shield above shieldMax";
     if (craft.fuel < 0 || craft.fuel > craft.fuelMax) return where + "fuel outside 0..fuelMax";
@@ -98,7 +98,7 @@ std::string BrokenRule(bool craftUpdated) {
     }
   }
   for (std::uint8_t e = 1; e <= 10; ++e) {
-    const Enemy& enemy = game.enemies[e];
+    const Enemy& enemy = world.enemies[e];
     const std::string where = "slot " + std::to_string(e) + " (" + Describe(enemy) + "): ";
     if (enemy.active && !IsEnemyOrBonusKind(enemy.kind)) return where + "no such kind";
     for (std::size_t s = 1; s <= 10; ++s) {
@@ -122,7 +122,7 @@ struct Seen {
   void Frame(const std::array<std::uint8_t, 4>& aliveBefore) {
     bool anyAlive = false;
     for (std::uint8_t p = 1; p <= 4; ++p) {
-      const PlayerCraft& craft = game.players[p];
+      const PlayerCraft& craft = world.players[p];
       anyAlive = anyAlive || craft.alive;
       if (aliveBefore[p - 1U] && !craft.alive) ++craftLost;
       std::size_t inFlight = 0;
@@ -130,7 +130,7 @@ struct Seen {
       if (inFlight == 20) ++fullShotSlots;
     }
     if (!anyAlive) ++gameOverFrames;
-    for (const Enemy& enemy : game.enemies) {
+    for (const Enemy& enemy : world.enemies) {
       if (enemy.active && enemy.kind < kinds.size()) kinds.set(enemy.kind);
     }
   }
@@ -138,7 +138,7 @@ struct Seen {
 
 std::array<std::uint8_t, 4> AliveFlags() {
   std::array<std::uint8_t, 4> alive{};
-  for (std::uint8_t p = 1; p <= 4; ++p) alive[p - 1U] = game.players[p].alive;
+  for (std::uint8_t p = 1; p <= 4; ++p) alive[p - 1U] = world.players[p].alive;
   return alive;
 }
 

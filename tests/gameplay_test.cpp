@@ -42,7 +42,7 @@ class GameplayTest : public testing::Test {
 
   // Player p takes part with this ship type; ResetGame starts the game.
   static PlayerCraft& Join(std::uint8_t player, std::uint8_t shipType = 1) {
-    PlayerCraft& craft = game.players[player];
+    PlayerCraft& craft = world.players[player];
     craft.name.length = 1;
     craft.name.characters[0] = 'P';
     craft.shipType = shipType;
@@ -56,7 +56,7 @@ class GameplayTest : public testing::Test {
       std::uint8_t width, height;
     } kSizes[] = {{0, 0},   {16, 9},  {16, 11},  {16, 8},  {16, 11},
                   {11, 11}, {47, 25}, {104, 37}, {160, 35}};
-    Enemy& enemy = game.enemies[slot];
+    Enemy& enemy = world.enemies[slot];
     enemy.active = 1;
     enemy.kind = kind;
     enemy.x = static_cast<std::int16_t>(x);
@@ -90,14 +90,14 @@ class GameplayTest : public testing::Test {
 TEST_F(GameplayTest, ResetGameStartsEveryNamedCraftAndOnlyThose) {
   Join(1, 1);
   Join(3, 3);
-  game.players[2].shipType = 2;  // no name: takes no part
-  game.players[4].shipType = 4;
-  game.players[1].score = 999;
-  game.players[1].weapon = 0;
-  game.players[1].shots[5].active = 1;
+  world.players[2].shipType = 2;  // no name: takes no part
+  world.players[4].shipType = 4;
+  world.players[1].score = 999;
+  world.players[1].weapon = 0;
+  world.players[1].shots[5].active = 1;
   PlaceEnemy(7, 3, 40, 50);
-  game.enemies[7].shots[2].active = 1;
-  game.scoresSaved = 1;
+  world.enemies[7].shots[2].active = 1;
+  world.scoresSaved = 1;
   ResetGame();
 
   struct Expected {
@@ -111,7 +111,7 @@ TEST_F(GameplayTest, ResetGameStartsEveryNamedCraftAndOnlyThose) {
                                {120, 1, 16, 6, 3, 0, 2, 1000},
                                {175, 0, 160, 35, 3, 2, 80, 3000}};
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    const PlayerCraft& craft = game.players[p];
+    const PlayerCraft& craft = world.players[p];
     const Expected& e = expected[p - 1];
     EXPECT_EQ(craft.x, 10) << p;
     EXPECT_EQ(craft.y, e.y) << p;
@@ -125,12 +125,12 @@ TEST_F(GameplayTest, ResetGameStartsEveryNamedCraftAndOnlyThose) {
     EXPECT_EQ(craft.score, 0) << p;
     for (const Shot& shot : craft.shots) EXPECT_EQ(shot.active, 0) << p;
   }
-  const Enemy& slot = game.enemies[7];
+  const Enemy& slot = world.enemies[7];
   EXPECT_EQ(slot.active, 0);
   EXPECT_EQ(slot.shots[2].active, 0);
   EXPECT_EQ(slot.kind, 3) << "a freed slot keeps its last occupant's fields";
   EXPECT_EQ(slot.x, 40);
-  EXPECT_EQ(game.scoresSaved, 0);
+  EXPECT_EQ(world.scoresSaved, 0);
 }
 
 // ---- Movement, fuel, play area --------------------------------------------------
@@ -162,7 +162,7 @@ TEST_F(GameplayTest, EachDirectionKeySpendsFuelAndTheLastUnitMovesOnce) {
     craft.x = 100;
     craft.y = 100;
     craft.fuel = c.fuel;
-    game.tankerMode = c.tanker;
+    world.tankerMode = c.tanker;
     keyState.up[2] = c.up;
     keyState.down[2] = c.down;
     keyState.left[2] = c.left;
@@ -200,7 +200,7 @@ TEST_F(GameplayTest, CraftStayInTheirPlayArea) {
     game = {};
     keyState = {};
     PlayerCraft& craft = Join(c.player, c.shipType);
-    game.biggerMode = 1;
+    world.biggerMode = 1;
     ResetGame();
     if (!c.reset) {
       craft.x = c.x;
@@ -423,11 +423,11 @@ TEST_F(GameplayTest, ShotsPassThroughBonuses) {
   ResetGame();
   Enemy& bonus = PlaceEnemy(3, 15, 100, 50, 0, -1);
   craft.shots[1] = {.x = 99, .y = 52, .active = 1, .velocity = 1};
-  game.enemies[4].shots[1] = {.x = 105, .y = 52, .active = 1, .velocity = -1};
+  world.enemies[4].shots[1] = {.x = 105, .y = 52, .active = 1, .velocity = -1};
   UpdatePlayerShots(1);
   UpdateEnemyShots(4);
   EXPECT_EQ(craft.shots[1].active, 1);
-  EXPECT_EQ(game.enemies[4].shots[1].active, 1);
+  EXPECT_EQ(world.enemies[4].shots[1].active, 1);
   EXPECT_EQ(bonus.active, 1);
   EXPECT_EQ(bonus.hitPoints, 0);
 }
@@ -442,14 +442,14 @@ TEST_F(GameplayTest, EnemyShotsHitEveryCraftAndEnemyTheyOverlap) {
   Enemy& own = PlaceEnemy(6, 4, 102, 55, 5);
   Enemy& other = PlaceEnemy(9, 1, 110, 58, 1);
   headless::ScriptRandom({1});  // the kill leaves no bonus
-  game.enemies[6].shots[2] = {.x = 111, .y = 60, .active = 1, .velocity = -1};
+  world.enemies[6].shots[2] = {.x = 111, .y = 60, .active = 1, .velocity = -1};
   UpdateEnemyShots(6);
   EXPECT_EQ(first.shield, 79);
   EXPECT_EQ(second.shield, 79);
   EXPECT_EQ(own.hitPoints, 4) << "the slot's own enemy too";
   EXPECT_EQ(other.active, 0);
   EXPECT_EQ(first.score + second.score, 0) << "nobody scores";
-  EXPECT_EQ(game.enemies[6].shots[2].active, 0);
+  EXPECT_EQ(world.enemies[6].shots[2].active, 0);
   EXPECT_EQ(Pixel(110, 60), 44) << "enemy shots are drawn in colour 44";
 }
 
@@ -469,7 +469,7 @@ TEST_F(GameplayTest, DamageCraftTakesAShieldPointAndDestroysAtZero) {
     craft.x = 50;
     craft.y = 60;
     craft.shield = c.shield;
-    game.strongMode = c.strong;
+    world.strongMode = c.strong;
     DamageCraft(2);
     EXPECT_EQ(craft.shield, c.shieldAfter);
     EXPECT_EQ(craft.alive, c.aliveAfter);
@@ -515,11 +515,11 @@ TEST_F(GameplayTest, SpawnTableBoundaries) {
   for (const Case& c : cases) {
     for (const std::uint16_t tilt : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
       game = {};
-      game.enemies[4].shots[3] = {.x = 5, .y = 6, .active = 1, .velocity = -2};
+      world.enemies[4].shots[3] = {.x = 5, .y = 6, .active = 1, .velocity = -2};
       // In this order: 30, 2000, 3, then 186 - height for the row.
       headless::ScriptRandom({0, c.roll, tilt, 1000, 4321});
       SpawnEnemy(4);
-      const Enemy& enemy = game.enemies[4];
+      const Enemy& enemy = world.enemies[4];
       EXPECT_EQ(enemy.active, 1);
       EXPECT_EQ(enemy.kind, c.kind) << c.roll;
       EXPECT_EQ(enemy.hitPoints, c.hitPoints) << c.roll;
@@ -543,7 +543,7 @@ TEST_F(GameplayTest, SpawnDrawsNothingForABusySlotAndOnlyOneNumberWhenItWaits) {
   EXPECT_EQ(NextScripted(), 777);
   headless::ScriptRandom({1, 555});
   SpawnEnemy(3);
-  EXPECT_EQ(game.enemies[3].active, 0);
+  EXPECT_EQ(world.enemies[3].active, 0);
   EXPECT_EQ(NextScripted(), 555);
 }
 
@@ -560,7 +560,7 @@ TEST_F(GameplayTest, ANewEnemyFirstShowsItsFirstColumnsInItsLeftwardPicture) {
     headless::ScriptRandom({0, c.roll, 1, 0, 1});  // no vertical step, top row, no fire
     SpawnEnemy(1);
     UpdateEnemy(1);
-    const Enemy& enemy = game.enemies[1];
+    const Enemy& enemy = world.enemies[1];
     ASSERT_EQ(enemy.x, 320 - c.visibleColumns);
     const SpriteRect leftward = EnemySprite(c.kind, Facing::leftward);
     for (int y = 0; y < enemy.height; ++y) {
@@ -659,7 +659,7 @@ TEST_F(GameplayTest, CraftAndEnemyCollideOnlyWhenTheyShareAPixel) {
     ResetGame();
     craft.x = 100;
     craft.y = 100;
-    game.strongMode = c.strong;
+    world.strongMode = c.strong;
     Enemy& enemy = PlaceEnemy(1, 4, c.enemyX + 2, c.enemyY, 5);
     headless::ScriptRandom({1});
     UpdateEnemy(1);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
@@ -30,11 +30,11 @@ void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t se
   keyState = {};
   game = {};
   scrollOffset = 0;
-  game.strongMode = switches.strongMode;
-  game.tankerMode = switches.tankerMode;
-  game.biggerMode = switches.biggerMode;
+  world.strongMode = switches.strongMode;
+  world.tankerMode = switches.tankerMode;
+  world.biggerMode = switches.biggerMode;
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    PlayerCraft& craft = game.players[player];
+    PlayerCraft& craft = world.players[player];
     const Pilot& pilot = lineUp[player - 1U];
     craft.colour = kPlayerColours[player];
     craft.name.length = static_cast<std::uint8_t>(pilot.name.size());

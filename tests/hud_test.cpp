@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "video/font.h"
@@ -85,7 +85,7 @@ class HudTest : public testing::TestWithParam<HudCase> {
 TEST_P(HudTest, DrawsTheCornerWhereThePlayersLook) {
   const HudCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  PlayerCraft& craft = game.players[c.player];
+  PlayerCraft& craft = world.players[c.player];
   craft.name.length = static_cast<std::uint8_t>(c.name.size());
   std::memcpy(craft.name.characters, c.name.data(), c.name.size());
   craft.score = c.score;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Corners, HudTest, testing::ValuesIn(kHudCases));
 
 // The right-hand text ends in column 315 however long it is.
 TEST_F(HudTest, RightTextsEndInColumn315) {
-  PlayerCraft& craft = game.players[2];
+  PlayerCraft& craft = world.players[2];
   craft.name = {1, {'A'}};
   craft.colour = kColour;
   for (const int score : {0, 9, 10, 999, 10000, 65535}) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
@@ -55,9 +55,9 @@ TEST(IntroSwitches, OnlyTheExactFormsSetTheirFlags) {
     SCOPED_TRACE(trace);
     game = {};
     ReadSwitches(c.arguments);
-    EXPECT_EQ(game.strongMode, c.strong);
-    EXPECT_EQ(game.tankerMode, c.tanker);
-    EXPECT_EQ(game.biggerMode, c.bigger);
+    EXPECT_EQ(world.strongMode, c.strong);
+    EXPECT_EQ(world.tankerMode, c.tanker);
+    EXPECT_EQ(world.biggerMode, c.bigger);
   }
 }
 
@@ -306,10 +306,10 @@ TEST_F(IntroTest, KeysTypedDuringTheSplashAndTitleGoToPlayerOne) {
   headless::ScheduleTyping(4, "e");
   headless::ScheduleTyping(1000, "!");  // during the hold
   RunIntro(10);
-  EXPECT_EQ(game.players[1].name.View(), "ZOE!");
-  EXPECT_TRUE(game.players[2].name.Empty());
+  EXPECT_EQ(world.players[1].name.View(), "ZOE!");
+  EXPECT_TRUE(world.players[2].name.Empty());
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    EXPECT_EQ(game.players[player].shipType, 1);
+    EXPECT_EQ(world.players[player].shipType, 1);
   }
   EXPECT_EQ(GetKeyboardVector(), KeyboardInterrupt) << "the game's handler is in place";
 }
@@ -318,7 +318,7 @@ TEST_F(IntroTest, PlayersGetTheirColoursAndTheGamePalette) {
   RunIntro(3);
   const std::uint8_t colours[] = {40, 50, 60, 30};
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    EXPECT_EQ(game.players[player].colour, colours[player - 1]);
+    EXPECT_EQ(world.players[player].colour, colours[player - 1]);
   }
   std::uint8_t vq[kPaletteBytes];
   std::memcpy(vq, Palette, sizeof vq);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless.h"
 #include "scratch_files.h"
@@ -125,7 +125,7 @@ struct Craft {
 void SetCrafts(const std::array<Craft, 4>& crafts) {
   for (std::uint8_t player = 1; player <= 4; ++player) {
     const Craft& craft = crafts[player - 1];
-    PlayerCraft& record = game.players[player];
+    PlayerCraft& record = world.players[player];
     record.name.length = static_cast<std::uint8_t>(craft.name.size());
     std::copy(craft.name.begin(), craft.name.end(), record.name.characters);
     record.score = craft.score;
@@ -295,9 +295,9 @@ TEST_F(ScoreTableTest, MergeRanksTheCraftsAndSavesTheTable) {
     game = {};
     if (merge.file) WriteFile("score.vq", ImageOf(*merge.file));
     SetCrafts(merge.crafts);
-    game.strongMode = merge.switches.strong;
-    game.tankerMode = merge.switches.tanker;
-    game.biggerMode = merge.switches.bigger;
+    world.strongMode = merge.switches.strong;
+    world.tankerMode = merge.switches.tanker;
+    world.biggerMode = merge.switches.bigger;
     headless::SetDate(merge.today);
 
     SaveScores();
@@ -336,9 +336,9 @@ TEST_F(ScoreTableTest, SwitchOnWritesTheFileBackByteForByte) {
   const Bytes before = NoisyImage();
   for (const Switches switches : {Switches{1, 0, 0}, Switches{0, 1, 0}, Switches{0, 0, 1}}) {
     WriteFile("score.vq", before);
-    game.strongMode = switches.strong;
-    game.tankerMode = switches.tanker;
-    game.biggerMode = switches.bigger;
+    world.strongMode = switches.strong;
+    world.tankerMode = switches.tanker;
+    world.biggerMode = switches.bigger;
     SetCrafts({{{"A", 65535, 1}, {"B", 65535, 1}, {}, {}}});
     SaveScores();
     EXPECT_EQ(ReadFile("score.vq"), before);
@@ -716,9 +716,9 @@ class ScoreDrawingTest : public ScoreTableTest {
 
 TEST_F(ScoreDrawingTest, EveryRankIsDrawnAndEmptyOnesToo) {
   WriteFile("score.vq", ImageOf({{"ZED", "05/03/2026", 40000, 2}, {"MAX", "01/01/2000", 7, 4}}));
-  ASSERT_EQ(game.scoresSaved, 0);
+  ASSERT_EQ(world.scoresSaved, 0);
   DrawScoreTable();
-  EXPECT_EQ(game.scoresSaved, 1);
+  EXPECT_EQ(world.scoresSaved, 1);
 
   std::vector<std::array<std::string, 4>> lines(10, {"", " : 0", "LE ", "SUR RED 0"});
   lines[0] = {"ZED", " : 40000", "LE 05/03/2026", "SUR RED 2"};
@@ -730,7 +730,7 @@ TEST_F(ScoreDrawingTest, TitleColourPulsesFromTheFirstCallOfAGame) {
   const std::vector<std::uint8_t> colours = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 50, 49,
                                              48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 40, 41, 42};
   for (int game_ = 0; game_ < 2; ++game_) {
-    game.scoresSaved = 0;  // as ResetGame leaves it
+    world.scoresSaved = 0;  // as ResetGame leaves it
     pulse = {45, -1};      // whatever the setup screen or the last game left
     for (std::size_t frame = 0; frame < colours.size(); ++frame) {
       DrawScoreTable();
@@ -751,7 +751,7 @@ TEST_F(ScoreDrawingTest, SavesOnceAGameAndReadsTheFileAgainNextGame) {
 
   // Changed between two games: taken up by the next save.
   WriteFile("score.vq", ImageOf({{"AUTRE", "01/02/2003", 20, 2}}));
-  game.scoresSaved = 0;
+  world.scoresSaved = 0;
   DrawScoreTable();
   EXPECT_EQ(TableImage(), ImageOf({{"AUTRE", "01/02/2003", 20, 2}, {"UN", "12/12/2026", 10, 1}}));
 }
@@ -772,7 +772,7 @@ TEST_F(ScoreDrawingTest, StringsOf255CharactersAreCutAtTheRightEdge) {
     entry[514] = 255;
   }
   WriteFile("score.vq", image);
-  game.strongMode = 1;
+  world.strongMode = 1;
   DrawScoreTable();
 
   // Name cells end at 26 + 6 * 48 + 5 = 319, date cells at 140 + 6 * 29 + 5 = 319.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -118,14 +118,14 @@ TEST_F(SetupScreenTest, KeysEditNamesAndShipTypes) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    game.biggerMode = c.bigger ? 1 : 0;
+    world.biggerMode = c.bigger ? 1 : 0;
     Type(0, c.keys);
     // One key a frame: long enough for all of them, then Escape.
     headless::SchedulePress(kFrameMs * static_cast<std::uint32_t>(c.keys.size() + 2), kEscapeMake);
     SetupScreen();
     for (std::uint8_t player = 1; player <= 4; ++player) {
-      EXPECT_EQ(game.players[player].name.View(), c.names[player - 1]) << "player " << +player;
-      EXPECT_EQ(game.players[player].shipType, c.shipTypes[player - 1]) << "player " << +player;
+      EXPECT_EQ(world.players[player].name.View(), c.names[player - 1]) << "player " << +player;
+      EXPECT_EQ(world.players[player].shipType, c.shipTypes[player - 1]) << "player " << +player;
     }
   }
 }
@@ -133,13 +133,13 @@ TEST_F(SetupScreenTest, KeysEditNamesAndShipTypes) {
 TEST_F(SetupScreenTest, KeysTypedWithinOneFrameAreTakenOneAFrame) {
   std::vector<std::size_t> lengths;
   headless::SetTickObserver([&](std::uint32_t now) {
-    if (now % kFrameMs == 15) lengths.push_back(game.players[1].name.length);
+    if (now % kFrameMs == 15) lengths.push_back(world.players[1].name.length);
   });
   Type(kFrameMs + 3, "abc");  // all three during the second frame's wait
   headless::SchedulePress(6 * kFrameMs + 3, kEscapeMake);
   SetupScreen();
   EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 0, 1, 2, 3, 3, 3}));
-  EXPECT_EQ(game.players[1].name.View(), "ABC");
+  EXPECT_EQ(world.players[1].name.View(), "ABC");
 }
 
 struct EndCase {
@@ -178,14 +178,14 @@ TEST_F(SetupScreenTest, PreviewsAndSizesFollowTheShipTypes) {
   };
   const Preview expected[] = {
       {1, 230, 38, 35, 25}, {2, 230, 85, 16, 11}, {3, 230, 127, 16, 6}, {4, 159, 153, 160, 35}};
-  game.biggerMode = 1;
+  world.biggerMode = 1;
   Type(0, "a{down}b{enter}{down}c{enter}{enter}{down}d{enter}{enter}{enter}");
   headless::SchedulePress(20 * kFrameMs, kEscapeMake);
   SetupScreen();
   for (std::uint8_t player = 1; player <= 4; ++player) {
     SCOPED_TRACE(+player);
     const Preview& preview = expected[player - 1];
-    const PlayerCraft& craft = game.players[player];
+    const PlayerCraft& craft = world.players[player];
     ASSERT_EQ(craft.shipType, preview.shipType);
     EXPECT_EQ(craft.width, preview.width);
     EXPECT_EQ(craft.height, preview.height);

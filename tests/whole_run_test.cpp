@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/world.h"
 #include "headless_game.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
@@ -232,7 +232,7 @@ class WholeRunTest : public testing::Test {
       PlanGame(now);
     }
     if (flying && now % kSweepMs == 0) Sweep(now);
-    if (flying && !game.players[1].alive && !game.players[2].alive) {
+    if (flying && !world.players[1].alive && !world.players[2].alive) {
       flying = false;
       PlanGameOver(now);
     }
@@ -297,7 +297,7 @@ class WholeRunTest : public testing::Test {
   }
 
   void PlanGameOver(std::uint32_t t) {
-    finalScores = {game.players[1].score, game.players[2].score};
+    finalScores = {world.players[1].score, world.players[2].score};
     At(t, Moment::scoreTable);
     for (std::uint8_t player = 1; player <= 2; ++player) {
       for (KeyAction action : {KeyAction::up, KeyAction::down, KeyAction::right, KeyAction::fire}) {
@@ -391,10 +391,10 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
   {
     SCOPED_TRACE("the setup screen with two names typed");
     const Snapshot& setup = Seen(Moment::setupNamed);
-    EXPECT_EQ(setup.game.players[1].name.View(), kName1);
-    EXPECT_EQ(setup.game.players[2].name.View(), kName2);
-    EXPECT_EQ(setup.game.players[1].shipType, kType1);
-    EXPECT_EQ(setup.game.players[2].shipType, kType2);
+    EXPECT_EQ(setup.world.players[1].name.View(), kName1);
+    EXPECT_EQ(setup.world.players[2].name.View(), kName2);
+    EXPECT_EQ(setup.world.players[1].shipType, kType1);
+    EXPECT_EQ(setup.world.players[2].shipType, kType2);
     EXPECT_TRUE(ColoursAre(setup, vq));
     EXPECT_EQ(TextShown(setup, 60, 40, "NOM DU JOUEUR 1 : ANNE", 40), "");
     EXPECT_EQ(TextShown(setup, 60, 55, "SUR RED 3", 40), "");
@@ -407,10 +407,10 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
   {
     SCOPED_TRACE("the game with its head-up display");
     const Snapshot& start = Seen(Moment::gameStarted);
-    EXPECT_TRUE(start.game.players[1].alive && start.game.players[2].alive);
-    EXPECT_FALSE(start.game.players[3].alive || start.game.players[4].alive);
-    const std::string right = Hud(start.game.players[2]);
-    EXPECT_EQ(TextShown(start, 0, 0, Hud(start.game.players[1]), 40), "");
+    EXPECT_TRUE(start.world.players[1].alive && start.world.players[2].alive);
+    EXPECT_FALSE(start.world.players[3].alive || start.world.players[4].alive);
+    const std::string right = Hud(start.world.players[2]);
+    EXPECT_EQ(TextShown(start, 0, 0, Hud(start.world.players[1]), 40), "");
     EXPECT_EQ(TextShown(start, 310 - 6 * static_cast<int>(right.size()), 0, right, 50), "");
     EXPECT_EQ(start.At(7, 8), 40) << "player 1's shield bar";
     EXPECT_EQ(start.At(319, 8), 50) << "player 2's shield bar";
@@ -437,7 +437,7 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     EXPECT_EQ(left.gameBytes, asked.gameBytes) << "nothing of the game changed while paused";
     EXPECT_NE(resumed.scrollOffset, left.scrollOffset) << "frames come again";
     EXPECT_TRUE(ColoursAre(resumed, vq)) << "the game's colours are back";
-    EXPECT_EQ(TextShown(resumed, 0, 0, Hud(resumed.game.players[1]), 40), "");
+    EXPECT_EQ(TextShown(resumed, 0, 0, Hud(resumed.world.players[1]), 40), "");
   }
 
   {
@@ -445,7 +445,7 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     const Snapshot& over = Seen(Moment::scoreTable);
     ASSERT_GT(finalScores[0], 0) << "the scripted flight gives both players points";
     ASSERT_GT(finalScores[1], 0) << "the scripted flight gives both players points";
-    EXPECT_EQ(over.game.scoresSaved, 1);
+    EXPECT_EQ(over.world.scoresSaved, 1);
     // A fresh table is all zero. Player 1 merges first, into rank 1; player 2
     // goes above it only with a higher score, and then writes its name over
     // the first characters of player 1's, which has moved down whole.
@@ -487,12 +487,12 @@ TEST_F(WholeRunTest, FromTheFlameSplashToTheClosingPicture) {
     const Snapshot& fresh = Seen(Moment::newGame);
     const Snapshot& shown = Seen(Moment::newGameShown);
     for (std::uint8_t player = 1; player <= 2; ++player) {
-      EXPECT_TRUE(fresh.game.players[player].alive);
-      EXPECT_EQ(fresh.game.players[player].score, 0);
-      EXPECT_EQ(fresh.game.players[player].x, 10);
+      EXPECT_TRUE(fresh.world.players[player].alive);
+      EXPECT_EQ(fresh.world.players[player].score, 0);
+      EXPECT_EQ(fresh.world.players[player].x, 10);
     }
-    EXPECT_EQ(fresh.game.scoresSaved, 0);
-    EXPECT_EQ(TextShown(shown, 0, 0, Hud(shown.game.players[1]), 40), "");
+    EXPECT_EQ(fresh.world.scoresSaved, 0);
+    EXPECT_EQ(TextShown(shown, 0, 0, Hud(shown.world.players[1]), 40), "");
     EXPECT_NE(TextShown(shown, 100, 40, "TABLEAU DES SCORES", shown.pulseColour), "")
         << "the table is gone";
     EXPECT_EQ(ReadScoreFile(), Seen(Moment::scoreTable).scoreFile) << "the file stays as saved";

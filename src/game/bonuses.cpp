@@ -1,6 +1,8 @@
 // What a kill yields (points, explosions, sometimes a bonus) and what each
 // bonus gives the craft that picks it up.
 #include "game/gameplay.h"
+#include "game/random.h"
+#include "game/step.h"
 #include "video/blitter.h"
 
 namespace escadrille {
@@ -18,6 +20,8 @@ constexpr std::uint16_t kBonusRolls = 52;
 constexpr std::uint8_t kScreenBomb = 28;
 constexpr std::uint8_t kFirstBigKind = 6;  // kinds 6..8 burst in several places
 constexpr std::int16_t kExplosionHalf = 7;
+constexpr std::uint16_t kExplosionFrequency = 1000;
+constexpr std::uint16_t kExplosionMilliseconds = 20;
 
 struct BonusRow {
   std::uint8_t lastRoll;  // rows cover the rolls 0..51 in order
@@ -67,7 +71,7 @@ void AddPoints(PlayerCraft& craft, unsigned points) {
 }
 
 void ApplyEffect(std::uint8_t player, std::uint8_t kind) {
-  PlayerCraft& craft = game.players[player];
+  PlayerCraft& craft = world.players[player];
   const std::uint16_t shieldMax = craft.shieldMax;
   const std::int32_t fuelMax = craft.fuelMax;
   switch (kind) {
@@ -113,8 +117,8 @@ void ApplyEffect(std::uint8_t player, std::uint8_t kind) {
     case 27: craft.weapon = static_cast<std::uint8_t>(kind - 25); break;
     case kScreenBomb:
       // Whatever their strength: hit points are not consulted.
-      for (std::uint8_t slot = 1; slot <= game.enemies.size(); ++slot) {
-        const Enemy& enemy = game.enemies[slot];
+      for (std::uint8_t slot = 1; slot <= world.enemies.size(); ++slot) {
+        const Enemy& enemy = world.enemies[slot];
         if (enemy.active && enemy.kind < kFirstBonusKind) DestroyEnemy(slot, player);
       }
       break;
@@ -124,27 +128,32 @@ void ApplyEffect(std::uint8_t player, std::uint8_t kind) {
 
 }  // namespace
 
+void Explode(std::int16_t x, std::int16_t y) {
+  DrawExplosion(x, y);
+  CueSound(kExplosionFrequency, kExplosionMilliseconds);
+}
+
 std::uint8_t PointsFor(std::uint8_t kind) { return kPointsPerKind[kind]; }
 
 void DestroyEnemy(std::uint8_t slot, std::uint8_t credited) {
-  Enemy& enemy = game.enemies[slot];
-  if (credited != kNobody) AddPoints(game.players[credited], PointsFor(enemy.kind));
+  Enemy& enemy = world.enemies[slot];
+  if (credited != kNobody) AddPoints(world.players[credited], PointsFor(enemy.kind));
   if (enemy.kind < kFirstBigKind) {
-    DrawExplosion(static_cast<std::int16_t>(enemy.x + enemy.width / 2 - kExplosionHalf),
+    Explode(static_cast<std::int16_t>(enemy.x + enemy.width / 2 - kExplosionHalf),
                   static_cast<std::int16_t>(enemy.y + enemy.height / 2 - kExplosionHalf));
   } else {
     for (std::uint8_t burst = 0; burst < enemy.kind; ++burst) {
       // x is drawn before y.
       const int x = enemy.x + Random(enemy.width) - kExplosionHalf;
       const int y = enemy.y + Random(enemy.height) - kExplosionHalf;
-      DrawExplosion(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+      Explode(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     }
   }
   DropBonus(slot);
 }
 
 void DropBonus(std::uint8_t slot) {
-  Enemy& enemy = game.enemies[slot];
+  Enemy& enemy = world.enemies[slot];
   if (Random(kBonusChance) != 0) {
     enemy.active = 0;
     return;
@@ -159,12 +168,12 @@ void DropBonus(std::uint8_t slot) {
 }
 
 void ApplyBonus(std::uint8_t player, std::uint8_t slot) {
-  Enemy& bonus = game.enemies[slot];
+  Enemy& bonus = world.enemies[slot];
   bonus.active = 0;
   ApplyEffect(player, bonus.kind);
-  SoundCue(2000, 10);
-  Delay(10);
-  SoundCue(3000, 10);
+  CueSound(2000, 10);
+  CueWait(10);
+  CueSound(3000, 10);
 }
 
 }  // namespace escadrille

@@ -2,7 +2,7 @@
 // both ends included, and two rectangles sharing at least one pixel.
 #pragma once
 
-#include "game/game_state.h"
+#include "game/world.h"
 
 namespace escadrille {
 

@@ -1,7 +1,6 @@
 // The craft: movement under the player's keys, fuel, the play area, the three
 // weapons and the choice of shot slots.
 #include "game/gameplay.h"
-#include "input/keyboard.h"
 #include "video/blitter.h"
 
 namespace escadrille {
@@ -10,10 +9,10 @@ namespace {
 
 // Each key is tested against the fuel afresh, so the key that spends the last
 // unit is the last to move the craft.
-void Move(PlayerCraft& craft, std::uint8_t keyFlag, std::int16_t& coordinate, int direction) {
-  if (keyFlag == 0 || craft.fuel == 0) return;
+void Move(PlayerCraft& craft, bool held, std::int16_t& coordinate, int direction) {
+  if (!held || craft.fuel == 0) return;
   coordinate = static_cast<std::int16_t>(coordinate + direction * craft.speed);
-  if (!game.tankerMode) --craft.fuel;
+  if (!world.tankerMode) --craft.fuel;
 }
 
 // Fuel spent on a move that a clamp undoes is not given back.
@@ -88,17 +87,17 @@ void DrawCraft(const PlayerCraft& craft, std::uint8_t player) {
 
 }  // namespace
 
-void UpdatePlayer(std::uint8_t player) {
-  PlayerCraft& craft = game.players[player];
+void UpdatePlayer(std::uint8_t player, FrameKeys keys) {
+  PlayerCraft& craft = world.players[player];
   if (craft.alive) {
     // Opposite keys held together both move the craft and both cost fuel.
-    Move(craft, keyState.up[player], craft.y, -1);
-    Move(craft, keyState.down[player], craft.y, +1);
-    Move(craft, keyState.left[player], craft.x, -1);
-    Move(craft, keyState.right[player], craft.x, +1);
+    Move(craft, Held(keys, kUpBit, player), craft.y, -1);
+    Move(craft, Held(keys, kDownBit, player), craft.y, +1);
+    Move(craft, Held(keys, kLeftBit, player), craft.x, -1);
+    Move(craft, Held(keys, kRightBit, player), craft.x, +1);
     KeepInPlayArea(craft);
     // No cooldown: only the twenty shot slots bound the rate of fire.
-    if (keyState.fire[player]) FireVolley(craft);
+    if (Held(keys, kFireBit, player)) FireVolley(craft);
     DrawCraft(craft, player);
   }
   // The shots of a dead craft fly on.

@@ -3,6 +3,7 @@
 // and their fire.
 #include "game/collisions.h"
 #include "game/gameplay.h"
+#include "game/random.h"
 #include "video/blitter.h"
 
 namespace escadrille {
@@ -81,9 +82,9 @@ void DrawEnemy(const Enemy& enemy) {
 }
 
 void TouchCraft(std::uint8_t slot) {
-  Enemy& enemy = game.enemies[slot];
-  for (std::uint8_t player = 1; player <= game.players.size(); ++player) {
-    const PlayerCraft& craft = game.players[player];
+  Enemy& enemy = world.enemies[slot];
+  for (std::uint8_t player = 1; player <= world.players.size(); ++player) {
+    const PlayerCraft& craft = world.players[player];
     // The slot's fields are read afresh for every craft: a kill that left a
     // bonus here is picked up at once by a later craft that overlaps it.
     if (!craft.alive || !Overlap(craft, enemy)) continue;
@@ -101,10 +102,10 @@ void TouchCraft(std::uint8_t slot) {
 }
 
 void TouchEnemies(std::uint8_t slot) {
-  Enemy& enemy = game.enemies[slot];
-  for (std::uint8_t otherSlot = 1; otherSlot <= game.enemies.size(); ++otherSlot) {
+  Enemy& enemy = world.enemies[slot];
+  for (std::uint8_t otherSlot = 1; otherSlot <= world.enemies.size(); ++otherSlot) {
     if (otherSlot == slot) continue;
-    Enemy& other = game.enemies[otherSlot];
+    Enemy& other = world.enemies[otherSlot];
     if (!IsEnemy(enemy) || !IsEnemy(other) || !other.active || !Overlap(enemy, other)) continue;
     --enemy.hitPoints;
     if (enemy.hitPoints == 0) DestroyEnemy(slot, kNobody);
@@ -130,7 +131,7 @@ void Fire(Enemy& enemy) {
 }  // namespace
 
 void SpawnEnemy(std::uint8_t slot) {
-  Enemy& enemy = game.enemies[slot];
+  Enemy& enemy = world.enemies[slot];
   if (enemy.active) return;
   if (Random(kSpawnChance) != 0) return;
   const SpawnRow& row = SpawnRowFor(Random(kSpawnRolls));
@@ -149,7 +150,7 @@ void SpawnEnemy(std::uint8_t slot) {
 }
 
 void UpdateEnemy(std::uint8_t slot) {
-  Enemy& enemy = game.enemies[slot];
+  Enemy& enemy = world.enemies[slot];
   if (enemy.active) {
     enemy.x = static_cast<std::int16_t>(enemy.x + enemy.dx);
     enemy.y = static_cast<std::int16_t>(enemy.y + enemy.dy);

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "game/world.h"
+#include "input/frame_keys.h"
 
 namespace escadrille {
 
@@ -19,8 +20,8 @@ inline constexpr int kPlayAreaBottomEdge = 192;
 // No player is credited with a kill.
 inline constexpr std::uint8_t kNobody = 0;
 
-// One frame of craft p: move, fire, draw, then its shots.
-void UpdatePlayer(std::uint8_t player);
+// One frame of craft p under the frame's keys: move, fire, draw, then its shots.
+void UpdatePlayer(std::uint8_t player, FrameKeys keys);
 
 // Moves one active shot by a frame (its speed grows by 0.2 a frame), draws it
 // as one pixel, and frees it once it has left the screen.
@@ -29,6 +30,8 @@ void AdvanceShot(Shot& shot, std::uint8_t colour);
 void UpdatePlayerShots(std::uint8_t player);
 // The 10 shots of slot e against the craft and every enemy slot.
 void UpdateEnemyShots(std::uint8_t slot);
+// An explosion at (x, y) and its beep.
+void Explode(std::int16_t x, std::int16_t y);
 // Craft c takes one hit: a shield point, and the craft at 0.
 void DamageCraft(std::uint8_t player);
 

@@ -24,11 +24,11 @@ class HitAreas {
  public:
   HitAreas() {
     for (std::size_t lane = 0; lane < kLanes; ++lane) Clear(lane);
-    for (std::uint8_t slot = 1; slot <= game.enemies.size(); ++slot) Take(slot);
+    for (std::uint8_t slot = 1; slot <= world.enemies.size(); ++slot) Take(slot);
   }
 
   void Take(std::uint8_t slot) {
-    const Enemy& enemy = game.enemies[slot];
+    const Enemy& enemy = world.enemies[slot];
     const std::size_t lane = slot - 1u;
     if (!enemy.active || enemy.kind >= kFirstBonusKind) return Clear(lane);
     Set(left_, lane, enemy.x);
@@ -81,7 +81,7 @@ void HitEnemies(Shot& shot, std::uint8_t credited, HitAreas& areas) {
   // A hit does not stop the loop: one shot can hit several enemies.
   for (std::uint8_t slot = 1; hits != 0; ++slot, hits >>= 1) {
     if ((hits & 1) == 0) continue;
-    Enemy& enemy = game.enemies[slot];
+    Enemy& enemy = world.enemies[slot];
     shot.active = 0;
     --enemy.hitPoints;
     if (enemy.hitPoints == 0) DestroyEnemy(slot, credited);
@@ -104,7 +104,7 @@ void AdvanceShot(Shot& shot, std::uint8_t colour) {
 }
 
 void UpdatePlayerShots(std::uint8_t player) {
-  PlayerCraft& craft = game.players[player];
+  PlayerCraft& craft = world.players[player];
   HitAreas areas;
   for (Shot& shot : craft.shots) {
     if (!shot.active) continue;
@@ -118,11 +118,11 @@ void UpdatePlayerShots(std::uint8_t player) {
 void UpdateEnemyShots(std::uint8_t slot) {
   // The shots belong to the slot: they fly on whatever happens to its enemy.
   HitAreas areas;
-  for (Shot& shot : game.enemies[slot].shots) {
+  for (Shot& shot : world.enemies[slot].shots) {
     if (!shot.active) continue;
     AdvanceShot(shot, kEnemyShotColour);
-    for (std::uint8_t player = 1; player <= game.players.size(); ++player) {
-      const PlayerCraft& craft = game.players[player];
+    for (std::uint8_t player = 1; player <= world.players.size(); ++player) {
+      const PlayerCraft& craft = world.players[player];
       if (!craft.alive || !ShotHits(shot, craft)) continue;
       shot.active = 0;
       DamageCraft(player);
@@ -133,11 +133,11 @@ void UpdateEnemyShots(std::uint8_t slot) {
 }
 
 void DamageCraft(std::uint8_t player) {
-  PlayerCraft& craft = game.players[player];
-  if (!game.strongMode) --craft.shield;
+  PlayerCraft& craft = world.players[player];
+  if (!world.strongMode) --craft.shield;
   if (craft.shield == 0) {
     craft.alive = 0;
-    DrawExplosion(static_cast<std::int16_t>(craft.x + craft.width / 2 - 7),
+    Explode(static_cast<std::int16_t>(craft.x + craft.width / 2 - 7),
                   static_cast<std::int16_t>(craft.y + craft.height / 2 - 7));
   }
 }

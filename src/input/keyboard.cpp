@@ -72,11 +72,8 @@ void GamepadInterrupt(const GamepadFlags& held) {
   for (const KeyBinding& binding : kKeyMap) {
     const std::uint8_t pad = PadHolds(held, binding.action, binding.player);
     if (pad == PadHolds(heldKeys.pads, binding.action, binding.player)) continue;
-    // A played-back demo alone sets the flags.
-    if (!keysFromDemo) {
-      FlagFor(binding.action, binding.player) =
-          pad | FlagIn(heldKeys.keys, binding.action, binding.player);
-    }
+    FlagFor(binding.action, binding.player) =
+        pad | FlagIn(heldKeys.keys, binding.action, binding.player);
   }
   heldKeys.pads = held;
 }
@@ -93,22 +90,20 @@ void RestoreKeyboard() {
   if (GetGamepadVector() == GamepadInterrupt) SetGamepadVector(nullptr);
 }
 
-bool keysFromDemo = false;
-
-void WaitForKeyUp(std::uint8_t& flag) {
-  if (keysFromDemo) {
-    flag = 0;
-    return;
+FrameKeys HeldFrameKeys() {
+  FrameKeys keys = 0;
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    const auto held = [player](std::uint8_t flag, FrameKeyBit bit) {
+      return flag != 0 ? KeyBit(bit, player) : 0;
+    };
+    keys |= held(keyState.up[player], kUpBit) | held(keyState.left[player], kLeftBit) |
+            held(keyState.down[player], kDownBit) | held(keyState.right[player], kRightBit) |
+            held(keyState.fire[player], kFireBit);
   }
-  while (flag) Idle();
-}
-
-void WaitForKeyDown(std::uint8_t& flag) {
-  if (keysFromDemo) {
-    flag = 1;
-    return;
-  }
-  while (!flag) Idle();
+  if (keyState.f1) keys |= KeyBit(kF1Bit);
+  if (keyState.f2) keys |= KeyBit(kF2Bit);
+  if (keyState.esc) keys |= KeyBit(kEscapeBit);
+  return keys;
 }
 
 }  // namespace escadrille

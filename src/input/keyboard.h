@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/one_based.h"
+#include "input/frame_keys.h"
 #include "platform/platform.h"
 
 namespace escadrille {
@@ -99,14 +100,5 @@ void InstallKeyboard();
 // Gives the keyboard back to the system and stops reading the pads. Does
 // nothing if not installed.
 void RestoreKeyboard();
-
-// While a demo is played back, the demo alone sets the flags, once a frame.
-extern bool keysFromDemo;
-
-// The waits on a key: one Idle pass at a time until the flag is down (or up).
-// Playing a demo back, a wait ends at once, as the recorded key went up or
-// down between two frames.
-void WaitForKeyUp(std::uint8_t& flag);
-void WaitForKeyDown(std::uint8_t& flag);
 
 }  // namespace escadrille

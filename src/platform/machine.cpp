@@ -1,5 +1,5 @@
 // The parts of the machine that work the same on the desktop and headless:
-// colour table, heap, keyboard latch, system key buffer, random generator,
+// colour table, heap, keyboard latch, system key buffer, scripted chance,
 // the error stop and screenshots.
 #include "platform/machine.h"
 
@@ -109,7 +109,6 @@ void PowerOn() {
   state.numLock = false;
   state.keyBuffer = {};
   state.gamepadVector = nullptr;
-  state.randomSeed = 0;
   state.scriptedRandom.clear();
   state.heapLimit = 0;
   state.heapUsed = 0;
@@ -260,20 +259,12 @@ std::uint8_t ReadKey() {
   return byte;
 }
 
-std::uint16_t Random(std::uint16_t n) {
-  if (!state.scriptedRandom.empty()) {
-    const std::uint16_t value = state.scriptedRandom.front();
-    state.scriptedRandom.pop_front();
-    if (n == 0) return 0;
-    return static_cast<std::uint16_t>(value % n);
-  }
-  state.randomSeed = state.randomSeed * 134775813u + 1u;
-  return static_cast<std::uint16_t>((std::uint64_t{state.randomSeed} * n) >> 32);
+bool TakeScriptedRandom(std::uint16_t& value) {
+  if (state.scriptedRandom.empty()) return false;
+  value = state.scriptedRandom.front();
+  state.scriptedRandom.pop_front();
+  return true;
 }
-
-void Randomize() { state.randomSeed = TimeOfDay(); }
-std::uint32_t RandomState() { return state.randomSeed; }
-void SetRandomState(std::uint32_t seed) { state.randomSeed = seed; }
 
 [[noreturn]] void RuntimeError(int number, std::string_view location) {
   // A failure inside the error stop itself must not report twice.

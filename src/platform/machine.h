@@ -36,7 +36,6 @@ struct MachineState {
   KeyBuffer keyBuffer;
   GamepadHandler gamepadVector;  // nullptr: the pads are not read
 
-  std::uint32_t randomSeed;
   std::deque<std::uint16_t> scriptedRandom;  // tests: values Random gives before the generator
 
   std::size_t heapLimit;  // 0: no limit

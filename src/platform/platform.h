@@ -1,7 +1,7 @@
 // The machine, as the game sees it: the video mode and the Screen memory, the
 // colour table, the raw keyboard and the system's key buffer, the clock, the
-// random generator, the heap and the way out. Nothing else in the game talks to
-// the operating system or to SDL; two backends (the desktop window and the
+// heap and the way out. Nothing else in the game talks to the operating
+// system or to SDL; two backends (the desktop window and the
 // headless test machine) provide these same routines.
 #pragma once
 
@@ -154,17 +154,12 @@ Date Today();
 // Hundredths of a second since midnight, the seed of the random generator.
 std::uint32_t TimeOfDay();
 
-// ---- Random numbers -----------------------------------------------------------
+// ---- Scripted chance -----------------------------------------------------------
 
-// An integer from 0 to n - 1 with equal chance (0 when n is 0). The generator
-// starts from a fixed state, so everything drawn before Randomize repeats
-// from run to run.
-std::uint16_t Random(std::uint16_t n);
-void Randomize();  // seeds from the time of day
-// The generator's whole state: folded into the game's state hash, and put
-// back to replay a game from its seed.
-std::uint32_t RandomState();
-void SetRandomState(std::uint32_t state);
+// Tests: a value scripted on the headless machine for the game's generator to
+// give in place of its own next number; false when none is waiting (always,
+// on the desktop).
+bool TakeScriptedRandom(std::uint16_t& value);
 
 // ---- The way out ------------------------------------------------------------
 

@@ -2,7 +2,8 @@
 // title, the starfield, the sprite sheet and the setup screen, then the
 // keyboard handler and, last of all, the random seed.
 #include "common/one_based.h"
-#include "game/game_state.h"
+#include "game/random.h"
+#include "game/world.h"
 #include "input/keyboard.h"
 #include "screens/flame_regions.h"
 #include "screens/screens.h"
@@ -21,15 +22,15 @@ namespace {
 struct Switch {
   std::string_view lowerCase;
   std::string_view upperCase;
-  std::uint8_t GameState::*flag;
+  std::uint8_t World::*flag;
 };
 
 // clang-format off
 constexpr Switch kSwitches[] = {
     // either form            flag
-    {"/strong", "/STRONG",    &GameState::strongMode},
-    {"/tanker", "/TANKER",    &GameState::tankerMode},
-    {"/bigger", "/BIGGER",    &GameState::biggerMode},
+    {"/strong", "/STRONG",    &World::strongMode},
+    {"/tanker", "/TANKER",    &World::tankerMode},
+    {"/bigger", "/BIGGER",    &World::biggerMode},
 };
 // clang-format on
 
@@ -72,9 +73,9 @@ void SlideInTitle() {
 
 // Two beeps over the finished title, then a hold that Escape does not shorten.
 void HoldTitle() {
-  SoundCue(2000, 50);
+  Beep(2000, 50);
   Delay(50);
-  SoundCue(3000, 50);
+  Beep(3000, 50);
   Delay(2000);
 }
 
@@ -92,7 +93,7 @@ void MakeStarfield() {
 
 void GivePlayersTheirColours() {
   for (std::uint8_t player = 1; player <= 4; ++player) {
-    game.players[player].colour = kPlayerColours[player];
+    world.players[player].colour = kPlayerColours[player];
   }
 }
 
@@ -101,7 +102,7 @@ void GivePlayersTheirColours() {
 void ReadSwitches(std::span<const char* const> arguments) {
   for (const char* argument : arguments) {
     for (const Switch& option : kSwitches) {
-      if (argument == option.lowerCase || argument == option.upperCase) game.*option.flag = 1;
+      if (argument == option.lowerCase || argument == option.upperCase) world.*option.flag = 1;
     }
   }
 }

@@ -1,6 +1,7 @@
 // The pause: one of three backdrops with two lines of text, from F2 until F2
-// is pressed and released again. Nothing of the game changes meanwhile.
-#include "input/keyboard.h"
+// is pressed and released again. Nothing of the game changes meanwhile; the
+// world's frames say when the pause begins and ends, and these routines show
+// it.
 #include "screens/screens.h"
 #include "video/font.h"
 #include "video/frame_buffers.h"
@@ -10,25 +11,22 @@ namespace escadrille {
 
 namespace {
 
-constexpr std::uint16_t kBackdrops = 3;
 // Colour 100 of the backdrop's own palette, which every backdrop makes visible.
 constexpr std::uint8_t kPauseTextColour = 100;
 
 }  // namespace
 
-void PauseScreen() {
-  // The last game frame stays until the F2 that started the pause is up.
-  WaitForKeyUp(keyState.f2);
+void ShowPauseScreen(std::uint8_t backdrop) {
   ClearBuffer(Screen());
-  char backdrop[] = "image?.pcx";
-  backdrop[5] = static_cast<char>('0' + 1 + Random(kBackdrops));
-  LoadPcx(backdrop, BackBuffer());
+  char name[] = "image?.pcx";
+  name[5] = static_cast<char>('0' + backdrop);
+  LoadPcx(name, BackBuffer());
   DrawText(132, 175, "PAUSE", kPauseTextColour);
   DrawText(70, 185, "APPUYER SUR F2 POUR QUITTER", kPauseTextColour);
   Present();
-  // A whole press and release: a second press alone does not end it.
-  WaitForKeyDown(keyState.f2);
-  WaitForKeyUp(keyState.f2);
+}
+
+void EndPauseScreen() {
   ClearBuffer(Screen());
   LoadPalette("vq.pcx");
 }

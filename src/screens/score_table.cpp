@@ -193,7 +193,7 @@ void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t 
   files::SyncDirectory(files::DirectoryOf(files::Place::save));
 }
 
-bool AnySwitchOn() { return game.strongMode || game.tankerMode || game.biggerMode; }
+bool AnySwitchOn() { return world.strongMode || world.tankerMode || world.biggerMode; }
 
 // ---- Drawing ----------------------------------------------------------------------
 
@@ -204,7 +204,7 @@ constexpr std::uint8_t kNameX = 26, kScoreX = 80, kDateX = 140, kShipTypeX = 230
 // whose cells would reach past the right edge of the screen are left out.
 void DrawCut(std::uint8_t x, std::uint8_t y, std::string_view text) {
   const int fitting = (kScreenWidth - 1 - kGlyphWidth - x) / kCellWidth;
-  DrawText(x, y, text.substr(0, static_cast<std::size_t>(std::max(fitting, 0))), pulse.colour);
+  DrawText(x, y, text.substr(0, static_cast<std::size_t>(std::max(fitting, 0))), world.pulse.colour);
 }
 
 }  // namespace
@@ -216,18 +216,12 @@ void SaveScores() {
   std::uint32_t permissions = kNewFilePermissions;
   const ScoreFile found = scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(paths, permissions);
   if (!AnySwitchOn()) {
-    for (const PlayerCraft& craft : game.players) EnterCraft(craft);
+    for (const PlayerCraft& craft : world.players) EnterCraft(craft);
   }
   if (!scoreFileUntouched) WriteScoreFile(paths, found, permissions);
 }
 
 void DrawScoreTable() {
-  if (!game.scoresSaved) {
-    SaveScores();
-    game.scoresSaved = 1;
-    StartPulse();
-  }
-  StepPulse();
   DrawCut(kTitleX, kTitleY, "TABLEAU DES SCORES");
   for (std::size_t rank = 1; rank <= ScoreTable::size(); ++rank) {
     const ScoreEntry& entry = scoreTable[rank];

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/one_based.h"
-#include "game/game_state.h"
+#include "game/world.h"
 
 namespace escadrille {
 
@@ -34,8 +34,8 @@ using ScoreFileImage = std::uint8_t[kScoreFileBytes];
 void PackScoreTable(const ScoreTable& table, ScoreFileImage& image);
 void UnpackScoreTable(const ScoreFileImage& image, ScoreTable& table);
 
-// Reads "score.vq" into scoreTable, merges the four craft into it (unless a
-// switch is on) and writes it back. No failure is reported: the table in
+// Once a game, on the frame that ends it: reads "score.vq" into scoreTable,
+// merges the four craft into it (unless a switch is on) and writes it back. No failure is reported: the table in
 // memory is what gets shown.
 void SaveScores();
 

@@ -12,19 +12,6 @@ namespace escadrille {
 // The palette index of each player's texts, bars and shots, given by the intro.
 inline constexpr OneBased<std::uint8_t, 4> kPlayerColours = {{40, 50, 60, 30}};
 
-// The pulsing text colour of the setup screen's header and the score table,
-// palette indices 39..51.
-struct Pulse {
-  std::uint8_t colour;
-  std::int8_t step;  // +1 or -1
-};
-extern Pulse pulse;
-
-// Colour 40, climbing.
-void StartPulse();
-// One frame's step; the colour turns back once it leaves 40..50.
-void StepPulse();
-
 // Once at program start: switches, colours, graphics, splash, title,
 // starfield, sprite sheet, setup screen, keyboard handler, random seed.
 void IntroSequence(std::span<const char* const> arguments);
@@ -51,11 +38,13 @@ void PrepareWithoutIntro();
 // Names and ship types, over the scrolling starfield, until Escape.
 void SetupScreen();
 
-// Every frame while no craft flies: merges and saves the scores once a game,
-// then draws the table.
+// Every frame while no craft flies: the table, over the running game.
 void DrawScoreTable();
 
-// F2: a backdrop until F2 is pressed and released again.
-void PauseScreen();
+// The pause's picture: the backdrop "imageN.pcx" with its two lines, shown
+// once the F2 that began the pause is up.
+void ShowPauseScreen(std::uint8_t backdrop);
+// The pause over: the Screen blank and the game's colours back.
+void EndPauseScreen();
 
 }  // namespace escadrille

@@ -1,7 +1,8 @@
 // The setup screen: the players type their names and choose their ship types
 // over the scrolling starfield, until Escape. The game's keyboard handler is
 // not in place yet, so keys come from the system's key buffer.
-#include "game/game_state.h"
+#include "game/step.h"
+#include "game/world.h"
 #include "screens/screens.h"
 #include "video/blitter.h"
 #include "video/font.h"
@@ -51,16 +52,16 @@ char UpperCase(std::uint8_t character) {
 
 void MoveCursor(std::uint8_t player) {
   setup.cursorPlayer = player;
-  setup.editLength = game.players[player].name.length;
+  setup.editLength = world.players[player].name.length;
 }
 
 void CycleShipType(PlayerCraft& craft) {
-  const std::uint8_t lastType = game.biggerMode ? 4 : 3;
+  const std::uint8_t lastType = world.biggerMode ? 4 : 3;
   craft.shipType = craft.shipType >= lastType ? 1 : static_cast<std::uint8_t>(craft.shipType + 1);
 }
 
 void HandleKey(std::uint16_t key) {
-  ShortString<kNameLength>& name = game.players[setup.cursorPlayer].name;
+  ShortString<kNameLength>& name = world.players[setup.cursorPlayer].name;
   if (key == kBackspace) {
     // Only ever the last character: there is no cursor inside a name.
     if (setup.editLength > 0) {
@@ -74,7 +75,7 @@ void HandleKey(std::uint16_t key) {
       name.length = setup.editLength;
     }
   } else if (key == kEnter) {
-    CycleShipType(game.players[setup.cursorPlayer]);
+    CycleShipType(world.players[setup.cursorPlayer]);
   } else if (key == kUpArrow) {
     MoveCursor(setup.cursorPlayer == 1 ? 4 : static_cast<std::uint8_t>(setup.cursorPlayer - 1));
   } else if (key == kDownArrow) {
@@ -84,17 +85,17 @@ void HandleKey(std::uint16_t key) {
 }
 
 void DrawPlayer(std::uint8_t player) {
-  PlayerCraft& craft = game.players[player];
+  const PlayerCraft& craft = world.players[player];
   const auto rowY = static_cast<std::int16_t>(kPlayerSpacing * player);
   if (!craft.name.Empty()) {
-    if (craft.shipType >= 1 && craft.shipType <= 4) {
-      craft.width = kShipTypes[craft.shipType].width;
-      craft.height = kShipTypes[craft.shipType].height;
-    }
-    // Centred on the row 40p + 10.
+    // Centred on the row 40p + 10. The setup screen gives every player a
+    // type; the height of a type it never gives would be the craft's own.
+    const int height = craft.shipType >= 1 && craft.shipType <= 4
+                           ? kShipTypes[craft.shipType].height
+                           : craft.height;
     const SpriteRect sprite = ShipSprite(craft.shipType, player);
     const std::int16_t x = craft.shipType == 4 ? kWidePreviewX : kPreviewX;
-    const auto y = static_cast<std::int16_t>(rowY + 10 - craft.height / 2);
+    const auto y = static_cast<std::int16_t>(rowY + 10 - height / 2);
     Blit(sprite.width, sprite.height, SpriteSheet(), static_cast<std::int16_t>(sprite.sx),
          static_cast<std::int16_t>(sprite.sy), BackBuffer(), x, y, BlitMode::transparent);
     TextLine shipText{};
@@ -113,8 +114,8 @@ void DrawSetupFrame() {
        BackBuffer(), kCursorX, static_cast<std::int16_t>(kPlayerSpacing * setup.cursorPlayer),
        BlitMode::transparent);
   StepPulse();
-  DrawText(60, 0, "APPUYER SUR ECHAP POUR QUITTER", pulse.colour);
-  DrawText(72, 10, "ENTREE POUR CHANGER DE RED", pulse.colour);
+  DrawText(60, 0, "APPUYER SUR ECHAP POUR QUITTER", world.pulse.colour);
+  DrawText(72, 10, "ENTREE POUR CHANGER DE RED", world.pulse.colour);
   for (std::uint8_t player = 1; player <= 4; ++player) DrawPlayer(player);
 }
 
@@ -124,7 +125,7 @@ void SetupScreen() {
   StartPulse();
   MoveCursor(1);
   setup.editLength = 0;
-  for (PlayerCraft& craft : game.players) craft.shipType = 1;
+  for (PlayerCraft& craft : world.players) craft.shipType = 1;
   // The key buffer is not emptied: keys typed during the intro come first.
   do {
     if (KeyWaiting()) HandleKey(ReadKeyCode());  // one key a frame

@@ -35,7 +35,14 @@ cxxopts::Options MakeOptions() {
       ("timedemo", "play FILE back without a window, as fast as possible, and print frames "
                    "and frames per second", cxxopts::value<std::string>(), "FILE")
       ("verify", "play FILE back without a window; exit 0 when every state check in it "
-                 "matches, 1 otherwise", cxxopts::value<std::string>(), "FILE");
+                 "matches, 1 otherwise", cxxopts::value<std::string>(), "FILE")
+      ("synctest", "play DEMO without a window, and after every frame play the last N frames "
+                   "again from a saved world; exit 0 when they always come out the same, 1 at "
+                   "the first frame that does not", cxxopts::value<std::uint32_t>(), "N DEMO")
+      ("dump-world", "print the world after FRAME frames of DEMO as JSON",
+       cxxopts::value<std::uint32_t>(), "FRAME DEMO")
+      ("seed", "start the first game from generator state N instead of the time of day",
+       cxxopts::value<std::uint32_t>(), "N");
   // clang-format on
   return options;
 }
@@ -89,6 +96,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     line.desktop.fullscreen = result.count("fullscreen") != 0;
     line.desktop.focusPause = result.count("no-focus-pause") == 0;
     line.desktop.sound = result.count("sound") != 0;
+    const auto number = [&](const char* name, std::optional<std::uint32_t>& into) {
+      if (result.count(name) != 0) into = result[name].as<std::uint32_t>();
+    };
+    number("synctest", line.syncTestFrames);
+    number("dump-world", line.dumpWorldFrame);
+    number("seed", line.seed);
     for (const std::string& argument : result.unmatched()) {
       if (argument.starts_with("--")) {
         line.unknownOptions.push_back(argument);
@@ -96,13 +109,26 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         line.gameArguments.push_back(argument);
       }
     }
+    // The demo of --synctest and --dump-world follows their number.
+    const auto demoArgument = [&](const char* option, std::string& into) {
+      if (line.gameArguments.empty()) {
+        line.error = std::string("--") + option + " needs a demo file after its number";
+        return;
+      }
+      into = line.gameArguments.front();
+      line.gameArguments.erase(line.gameArguments.begin());
+    };
+    if (line.syncTestFrames) demoArgument("synctest", line.syncTestFile);
+    if (line.dumpWorldFrame && line.error.empty()) demoArgument("dump-world", line.dumpWorldFile);
   } catch (const cxxopts::exceptions::exception& problem) {
     line.error = problem.what();
   }
   const int demoModes = !line.playDemoFile.empty() + !line.timeDemoFile.empty() +
-                        !line.verifyFile.empty() + !line.recordFile.empty();
+                        !line.verifyFile.empty() + !line.recordFile.empty() +
+                        !line.syncTestFile.empty() + !line.dumpWorldFile.empty();
   if (line.error.empty() && demoModes > 1) {
-    line.error = "--record, --playdemo, --timedemo and --verify go one at a time";
+    line.error =
+        "--record, --playdemo, --timedemo, --verify, --synctest and --dump-world go one at a time";
   }
   return line;
 }

@@ -3,6 +3,8 @@
 // which go on to the intro as they are.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ struct CommandLine {
   std::string screenshotDirectory;
   DesktopSettings desktop;
   std::string recordFile, playDemoFile, timeDemoFile, verifyFile;
+  // --synctest N DEMO and --dump-world FRAME DEMO: the demo is the first
+  // argument that is not an option.
+  std::optional<std::uint32_t> syncTestFrames, dumpWorldFrame;
+  std::string syncTestFile, dumpWorldFile;
+  // The first game's generator state; none: the time of day.
+  std::optional<std::uint32_t> seed;
   // Everything that is not an option of ours, in order: the intro picks out
   // the switches and ignores the rest.
   std::vector<std::string> gameArguments;

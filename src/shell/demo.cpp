@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/crc32.h"
+
 namespace escadrille {
 
 namespace {
@@ -41,7 +43,8 @@ constexpr std::size_t kPlayerBytes = 10;  // ship type, name length, 8 character
 
 constexpr std::uint16_t kStrongSwitch = 1, kTankerSwitch = 2, kBiggerSwitch = 4;
 
-bool ParseHeader(std::span<const std::uint8_t> bytes, DemoHeader& header, std::string& error) {
+bool ParseHeader(std::span<const std::uint8_t> bytes, std::uint16_t& version, DemoHeader& header,
+                 std::string& error) {
   if (bytes.size() < sizeof kDemoMagic ||
       !std::equal(std::begin(kDemoMagic), std::end(kDemoMagic), bytes.begin())) {
     error = "not an Escadrille demo";
@@ -52,8 +55,8 @@ bool ParseHeader(std::span<const std::uint8_t> bytes, DemoHeader& header, std::s
     return false;
   }
   const std::uint8_t* at = bytes.data();
-  const std::uint16_t version = Get16(at + kVersionAt);
-  if (version != kDemoVersion) {
+  version = Get16(at + kVersionAt);
+  if (version != kDemoVersionOne && version != kDemoVersion) {
     error = "demo format version " + std::to_string(version) + " is not known to this Escadrille";
     return false;
   }
@@ -95,10 +98,11 @@ bool ParseHeader(std::span<const std::uint8_t> bytes, DemoHeader& header, std::s
 
 }  // namespace
 
-void EncodeDemoHeader(const DemoHeader& header, std::uint8_t (&bytes)[kDemoHeaderBytes]) {
+void EncodeDemoHeader(const DemoHeader& header, std::uint16_t version,
+                      std::uint8_t (&bytes)[kDemoHeaderBytes]) {
   std::memset(bytes, 0, sizeof bytes);
   std::copy(std::begin(kDemoMagic), std::end(kDemoMagic), bytes);
-  Put16(bytes + kVersionAt, kDemoVersion);
+  Put16(bytes + kVersionAt, version);
   Put16(bytes + kSwitchesAt, static_cast<std::uint16_t>((header.strongMode ? kStrongSwitch : 0) |
                                                         (header.tankerMode ? kTankerSwitch : 0) |
                                                         (header.biggerMode ? kBiggerSwitch : 0)));
@@ -120,43 +124,51 @@ void EncodeCheck(std::uint8_t tag, DemoCheck check, std::uint8_t (&bytes)[kCheck
   Put64(bytes + 5, check.hash);
 }
 
-void EncodeFrame(FrameKeys keys, std::uint8_t (&bytes)[kFrameRecordBytes]) {
+void EncodeVersionOneFrame(FrameKeys keys, std::uint8_t (&bytes)[kVersionOneFrameBytes]) {
   bytes[0] = kFrameTag;
   Put32(bytes + 1, keys);
 }
 
-bool ParseDemo(std::span<const std::uint8_t> bytes, Demo& demo, std::string& error) {
-  demo = {};
-  if (bytes.size() > kLargestDemoBytes) {
-    error = "the demo is larger than any Escadrille records";
+void EncodeFrame(FrameKeys keys, std::uint32_t hash, std::uint8_t (&bytes)[kFrameRecordBytes]) {
+  bytes[0] = kFrameTag;
+  Put32(bytes + 1, keys);
+  Put32(bytes + 5, hash);
+}
+
+namespace {
+
+bool Truncated(std::string& error) {
+  error = "the demo is truncated: it has no end";
+  return false;
+}
+
+bool ParseFrameKeys(const std::uint8_t* at, Demo& demo, std::string& error) {
+  const FrameKeys keys = Get32(at);
+  if ((keys & ~kAllFrameKeys) != 0) {
+    error = "the demo's frame " + std::to_string(demo.frames.size() + 1) + " is damaged";
     return false;
   }
-  if (!ParseHeader(bytes, demo.header, error)) return false;
+  demo.frames.push_back(keys);
+  return true;
+}
+
+bool ParseVersionOneRecords(std::span<const std::uint8_t> bytes, Demo& demo, std::string& error) {
   std::size_t at = kDemoHeaderBytes;
-  const auto truncated = [&error] {
-    error = "the demo is truncated: it has no end";
-    return false;
-  };
   while (at < bytes.size()) {
     const std::uint8_t tag = bytes[at];
     const std::size_t left = bytes.size() - at;
     const auto frames = static_cast<std::uint32_t>(demo.frames.size());
     if (tag == kFrameTag) {
-      if (left < kFrameRecordBytes) return truncated();
+      if (left < kVersionOneFrameBytes) return Truncated(error);
       if (frames > 0 && frames % kDemoCheckInterval == 0 &&
           (demo.checks.empty() || demo.checks.back().frame != frames)) {
         error = "the demo's state check after frame " + std::to_string(frames) + " is missing";
         return false;
       }
-      const FrameKeys keys = Get32(&bytes[at + 1]);
-      if ((keys & ~kAllFrameKeys) != 0) {
-        error = "the demo's frame " + std::to_string(frames + 1) + " is damaged";
-        return false;
-      }
-      demo.frames.push_back(keys);
-      at += kFrameRecordBytes;
+      if (!ParseFrameKeys(&bytes[at + 1], demo, error)) return false;
+      at += kVersionOneFrameBytes;
     } else if (tag == kCheckTag || tag == kEndTag) {
-      if (left < kCheckRecordBytes) return truncated();
+      if (left < kCheckRecordBytes) return Truncated(error);
       const DemoCheck check{Get32(&bytes[at + 1]), Get64(&bytes[at + 5])};
       // A check stands right after the frame it was taken at.
       const bool inPlace =
@@ -179,7 +191,65 @@ bool ParseDemo(std::span<const std::uint8_t> bytes, Demo& demo, std::string& err
       return false;
     }
   }
-  return truncated();
+  return Truncated(error);
+}
+
+bool ParseRecords(std::span<const std::uint8_t> bytes, Demo& demo, std::string& error) {
+  // Any damaged byte is refused, even one that would not change the game.
+  if (bytes.size() < kDemoHeaderBytes + kDemoChecksumBytes) return Truncated(error);
+  const std::size_t end = bytes.size() - kDemoChecksumBytes;
+  if (Crc32(0, bytes.data(), end) != Get32(&bytes[end])) {
+    error = "the demo is damaged: its checksum does not match";
+    return false;
+  }
+  std::size_t at = kDemoHeaderBytes;
+  while (at < end) {
+    const std::uint8_t tag = bytes[at];
+    const std::size_t left = end - at;
+    const auto frames = static_cast<std::uint32_t>(demo.frames.size());
+    if (tag == kFrameTag) {
+      if (left < kFrameRecordBytes) return Truncated(error);
+      if (!ParseFrameKeys(&bytes[at + 1], demo, error)) return false;
+      demo.frameHashes.push_back(Get32(&bytes[at + 5]));
+      at += kFrameRecordBytes;
+    } else if (tag == kNewGameTag || tag == kEndTag) {
+      if (left < kCheckRecordBytes) return Truncated(error);
+      const DemoCheck check{Get32(&bytes[at + 1]), Get64(&bytes[at + 5])};
+      if (check.frame != frames ||
+          (tag == kNewGameTag && !demo.newGames.empty() && demo.newGames.back().frame == frames)) {
+        error = "the demo's state check at frame " + std::to_string(frames) + " is damaged";
+        return false;
+      }
+      at += kCheckRecordBytes;
+      if (tag == kNewGameTag) {
+        demo.newGames.push_back(check);
+        continue;
+      }
+      demo.checks.push_back(check);
+      if (at != end) {
+        error = "the demo has bytes after its end";
+        return false;
+      }
+      return true;
+    } else {
+      error = "the demo is damaged after frame " + std::to_string(frames);
+      return false;
+    }
+  }
+  return Truncated(error);
+}
+
+}  // namespace
+
+bool ParseDemo(std::span<const std::uint8_t> bytes, Demo& demo, std::string& error) {
+  demo = {};
+  if (bytes.size() > kLargestDemoBytes) {
+    error = "the demo is larger than any Escadrille records";
+    return false;
+  }
+  if (!ParseHeader(bytes, demo.version, demo.header, error)) return false;
+  return demo.version == kDemoVersionOne ? ParseVersionOneRecords(bytes, demo, error)
+                                         : ParseRecords(bytes, demo, error);
 }
 
 }  // namespace escadrille

@@ -1,16 +1,23 @@
 #include "shell/demo_runs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "common/crc32.h"
+#include "game/world_fields.h"
 #include "input/keyboard.h"
 #include "platform/files.h"
 #include "screens/score_table.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
+#include "shell/sync_test.h"
+#include "shell/world_dump.h"
 #include "video/frame_buffers.h"
 
 namespace escadrille {
@@ -28,9 +35,8 @@ struct Recording {
   bool failed;  // a write failed: the recording is given up, the game goes on
   std::uint8_t buffer[1 << 16];
   std::size_t buffered;
+  std::uint32_t crc;  // of every byte appended so far
   std::uint32_t frames;
-  FrameKeys keys;
-  std::uint64_t lastHash;
 };
 Recording recording;
 
@@ -46,72 +52,29 @@ void Append(const std::uint8_t* bytes, std::size_t count) {
   if (recording.buffered + count > sizeof recording.buffer) Flush();
   std::memcpy(recording.buffer + recording.buffered, bytes, count);
   recording.buffered += count;
-}
-
-// The craft's flags and the bits that hold them, player 1's first.
-struct CraftKey {
-  FrameKeyBit bit;
-  OneBased<std::uint8_t, 4> KeyState::*flags;
-};
-constexpr CraftKey kCraftKeys[] = {
-    {kUpBit, &KeyState::up},       {kLeftBit, &KeyState::left}, {kDownBit, &KeyState::down},
-    {kRightBit, &KeyState::right}, {kFireBit, &KeyState::fire},
-};
-
-FrameKeys CraftKeys() {
-  FrameKeys keys = 0;
-  for (const CraftKey& key : kCraftKeys) {
-    for (std::uint8_t player = 1; player <= 4; ++player) {
-      keys |= static_cast<FrameKeys>((keyState.*key.flags)[player] != 0) << (key.bit + player - 1);
-    }
-  }
-  return keys;
+  recording.crc = Crc32(recording.crc, bytes, count);
 }
 
 // ---- Playing back -----------------------------------------------------------------
 
-enum class Playback : std::uint8_t { off, window, timed, verify };
+enum class Playback : std::uint8_t { window, timed, verify };
 
-struct Player {
-  Playback mode;
-  const Demo* demo;
-  std::uint32_t frames;           // played so far
-  std::size_t nextCheck;          // index into demo->checks
-  std::uint32_t firstDifference;  // frame of the first check that failed; 0: none
+struct Played {
+  int exitCode;  // of an ending through the platform (close button, signal); -1: none
+  std::uint32_t frames;
+  std::uint32_t firstDifference;  // 1-based frame of the first hash that differs; 0: none
 };
-Player player;
-
-void SetKeys(FrameKeys keys) {
-  const auto bit = [keys](int at) { return static_cast<std::uint8_t>(keys >> at & 1); };
-  for (const CraftKey& key : kCraftKeys) {
-    for (std::uint8_t p = 1; p <= 4; ++p) (keyState.*key.flags)[p] = bit(key.bit + p - 1);
-  }
-  keyState.f1 = bit(kF1Bit);
-  keyState.f2 = bit(kF2Bit);
-  keyState.esc = bit(kEscapeBit);
-}
-
-// True when the check due now (if any) matches.
-bool Check() {
-  const std::vector<DemoCheck>& checks = player.demo->checks;
-  if (player.nextCheck >= checks.size() || checks[player.nextCheck].frame != player.frames) {
-    return true;
-  }
-  const bool same = checks[player.nextCheck++].hash == GameStateHash();
-  if (!same && player.firstDifference == 0) player.firstDifference = player.frames;
-  return same;
-}
 
 void ApplyHeader(const DemoHeader& header) {
-  game.strongMode = header.strongMode;
-  game.tankerMode = header.tankerMode;
-  game.biggerMode = header.biggerMode;
+  world.strongMode = header.strongMode;
+  world.tankerMode = header.tankerMode;
+  world.biggerMode = header.biggerMode;
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    game.players[p].shipType = header.players[p - 1].shipType;
-    game.players[p].name = header.players[p - 1].name;
+    world.players[p].shipType = header.players[p - 1].shipType;
+    world.players[p].name = header.players[p - 1].name;
   }
-  scrollOffset = header.scrollOffset;
-  SetRandomState(header.seed);
+  world.scrollOffset = header.scrollOffset;
+  world.randomState = header.seed;
 }
 
 bool ReadDemoFile(const std::string& path, Demo& demo) {
@@ -137,90 +100,169 @@ bool ReadDemoFile(const std::string& path, Demo& demo) {
   return false;
 }
 
-struct Played {
-  int exitCode;  // of an ending through the platform (close button, signal); -1: none
-  std::uint32_t frames;
-  std::uint32_t firstDifference;
-};
-
-// The games of the demo from its first frame to its last.
-Played PlayFrames(const Demo& demo, Playback mode) {
-  player = {mode, &demo, 0, 0, 0};
-  keysFromDemo = true;
-  scoreFileUntouched = true;
-  int exitCode = -1;
-  try {
-    PrepareWithoutIntro();
-    ApplyHeader(demo.header);
-    ResetGame();
-    if (demo.frames.empty()) Check();
-    if (!demo.frames.empty()) FrameLoop();
-  } catch (const ProgramEnd& end) {
-    exitCode = end.exitCode;
+// The first frame (1-based) at which the world is not what the recording kept
+// after frame `frame` (0-based) was played; 0 while it is. Version 1 kept a
+// hash every 350 frames only.
+std::uint32_t CheckAfterFrame(const Demo& demo, std::size_t frame) {
+  const auto played = static_cast<std::uint32_t>(frame + 1);
+  if (demo.version == kDemoVersionOne) {
+    for (const DemoCheck& check : demo.checks) {
+      if (check.frame == played) return check.hash == VersionOneStateHash() ? 0 : played;
+    }
+    return 0;
   }
-  keysFromDemo = false;
+  return demo.frameHashes[frame] == FrameHash() ? 0 : played;
+}
+
+// The hash before the new game that frame `frame` begins, where one was kept.
+std::uint32_t CheckBeforeFrame(const Demo& demo, std::size_t frame) {
+  for (const DemoCheck& check : demo.newGames) {
+    if (check.frame == frame) return check.hash == GameStateHash() ? 0 : check.frame + 1;
+  }
+  return 0;
+}
+
+// The end record: the world after the last frame, or at the start of a demo
+// without frames.
+std::uint32_t CheckEnd(const Demo& demo) {
+  const DemoCheck& end = demo.checks.back();
+  const std::uint64_t hash =
+      demo.version == kDemoVersionOne ? VersionOneStateHash() : GameStateHash();
+  return hash == end.hash ? 0 : std::max<std::uint32_t>(end.frame, 1);
+}
+
+// The games of the demo from its first frame to its last, or to the first
+// difference when verifying.
+Played PlayFrames(const Demo& demo, Playback mode) {
+  scoreFileUntouched = true;
+  Played played{-1, 0, 0};
+  try {
+    StartDemoWorld(demo);
+    for (std::size_t frame = 0; frame < demo.frames.size(); ++frame) {
+      std::uint32_t difference = CheckBeforeFrame(demo, frame);
+      PlayDemoFrame(demo, frame, StepMode::live);
+      played.frames = static_cast<std::uint32_t>(frame + 1);
+      if (difference == 0) difference = CheckAfterFrame(demo, frame);
+      if (difference != 0 && played.firstDifference == 0) played.firstDifference = difference;
+      if (played.firstDifference != 0 && mode == Playback::verify) break;
+      // Escape on the desktop ends a demo shown in the window.
+      if (mode == Playback::window && EscapeTest()) break;
+    }
+    if (played.firstDifference == 0 && played.frames == demo.frames.size()) {
+      played.firstDifference = CheckEnd(demo);
+    }
+  } catch (const ProgramEnd& end) {
+    played.exitCode = end.exitCode;
+  }
   scoreFileUntouched = false;
   CloseGraphics();
-  const Played played{exitCode, player.frames, player.firstDifference};
-  player = {};
   return played;
 }
 
+// Version 1's waits ended at once: a new game's F1 came up, and a pause's F2
+// came up, went down and came up again, all between two frames.
+void OverVersionOneWaits(FrameKeys keys, StepOutcome& outcome) {
+  const FrameKeys f1 = KeyBit(kF1Bit), f2 = KeyBit(kF2Bit);
+  while (WaitingOnAKey(world.phase)) {
+    switch (world.phase) {
+      case FramePhase::newGameHeld: keys &= ~f1; break;
+      case FramePhase::pauseHeld: keys &= ~(f1 | f2); break;
+      case FramePhase::paused: keys |= f2; break;
+      default: keys &= ~f2; break;
+    }
+    ApplyControlKeys(keys, outcome);
+  }
+}
+
+// FNV-1a over each field as 8 bytes: the hash of version 1 recordings, which
+// knew nothing of the frame loop's phase and the pulse.
+struct VersionOneHash {
+  std::uint64_t value = 0xCBF29CE484222325ull;
+  void Add(std::uint64_t bits) {
+    for (int byte = 0; byte < 8; ++byte) {
+      value = (value ^ (bits & 0xFF)) * 0x100000001B3ull;
+      bits >>= 8;
+    }
+  }
+  template <typename T>
+  void Field(const char* name, T field) {
+    const std::string_view skipped[] = {"pulseColour", "pulseStep", "phase", "pauseBackdrop"};
+    if (std::find(std::begin(skipped), std::end(skipped), name) != std::end(skipped)) return;
+    if constexpr (std::is_same_v<T, double>) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &field, sizeof bits);
+      Add(bits);
+    } else if constexpr (std::is_same_v<T, std::string_view>) {
+      Add(field.size());
+      for (char character : field) Add(static_cast<std::uint8_t>(character));
+    } else {
+      Add(static_cast<std::uint64_t>(field));
+    }
+  }
+  void Enter(const char*, std::size_t) {}
+  void Leave() {}
+};
+
 }  // namespace
+
+void StartDemoWorld(const Demo& demo) {
+  ResetWorld();
+  PrepareWithoutIntro();
+  ApplyHeader(demo.header);
+  StartGames();
+}
+
+StepOutcome PlayDemoFrame(const Demo& demo, std::size_t frame, StepMode mode) {
+  const FrameKeys keys = demo.frames[frame];
+  if (demo.version != kDemoVersionOne) {
+    const StepOutcome outcome = StepWorld(keys, mode);
+    if (mode == StepMode::live) ShowStep(outcome);
+    return outcome;
+  }
+  StepOutcome outcome{};
+  RunRules(keys, mode, outcome);
+  if (mode == StepMode::live) ShowStep(outcome);
+  StepOutcome controls{};
+  ApplyControlKeys(keys, controls);
+  OverVersionOneWaits(keys, controls);
+  return outcome;
+}
+
+std::uint64_t VersionOneStateHash() {
+  VersionOneHash hash;
+  VisitWorld(world, hash);
+  return hash.value;
+}
 
 // ---- The frame loop's hooks -----------------------------------------------------------
 
-void BeginDemoFrame() {
-  if (player.mode != Playback::off) {
-    SetKeys(player.demo->frames[player.frames]);
-  } else if (recording.on) {
-    if (recording.frames == 0) recording.lastHash = GameStateHash();
-    recording.keys = CraftKeys();
+void RecordFrame(FrameKeys keys, const StepOutcome& outcome) {
+  if (!recording.on) return;
+  if (outcome.newGame) {
+    std::uint8_t check[kCheckRecordBytes];
+    EncodeCheck(kNewGameTag, {recording.frames, outcome.hashBeforeNewGame}, check);
+    Append(check, sizeof check);
   }
-}
-
-bool ControlKey(FrameKeyBit bit, std::uint8_t flag) {
-  if (recording.on && flag != 0) recording.keys |= FrameKeys{1} << bit;
-  return flag != 0;
-}
-
-bool EndDemoFrame() {
-  if (player.mode != Playback::off) {
-    ++player.frames;
-    if (!Check() && player.mode == Playback::verify) return true;
-    // Escape on the desktop ends a demo shown in the window.
-    if (player.mode == Playback::window && EscapeTest()) return true;
-    return player.frames == player.demo->frames.size();
-  }
-  if (recording.on) {
-    std::uint8_t frame[kFrameRecordBytes];
-    EncodeFrame(recording.keys, frame);
-    Append(frame, sizeof frame);
-    ++recording.frames;
-    recording.lastHash = GameStateHash();
-    if (recording.frames % kDemoCheckInterval == 0) {
-      std::uint8_t check[kCheckRecordBytes];
-      EncodeCheck(kCheckTag, {recording.frames, recording.lastHash}, check);
-      Append(check, sizeof check);
-    }
-  }
-  return false;
+  std::uint8_t frame[kFrameRecordBytes];
+  EncodeFrame(keys, FrameHash(), frame);
+  Append(frame, sizeof frame);
+  ++recording.frames;
 }
 
 void StartDemoRecording() {
   if (recording.path.empty()) return;
   DemoHeader header{};
-  header.seed = RandomState();
-  header.scrollOffset = scrollOffset;
-  header.strongMode = game.strongMode;
-  header.tankerMode = game.tankerMode;
-  header.biggerMode = game.biggerMode;
+  header.seed = world.randomState;
+  header.scrollOffset = world.scrollOffset;
+  header.strongMode = world.strongMode;
+  header.tankerMode = world.tankerMode;
+  header.biggerMode = world.biggerMode;
   for (std::uint8_t p = 1; p <= 4; ++p) {
-    header.players[p - 1].shipType = game.players[p].shipType;
-    header.players[p - 1].name = game.players[p].name;
+    header.players[p - 1].shipType = world.players[p].shipType;
+    header.players[p - 1].name = world.players[p].name;
   }
   std::uint8_t bytes[kDemoHeaderBytes];
-  EncodeDemoHeader(header, bytes);
+  EncodeDemoHeader(header, kDemoVersion, bytes);
   files::Remove(recording.partPath);
   if (files::CreateNew(recording.partPath, 0644, recording.file) != 0) {
     std::fprintf(stderr, "escadrille: cannot record into %s: %s\n", recording.partPath.c_str(),
@@ -235,8 +277,13 @@ void FinishDemoRecording() {
   if (!recording.on) return;
   recording.on = false;
   std::uint8_t end[kCheckRecordBytes];
-  EncodeCheck(kEndTag, {recording.frames, recording.lastHash}, end);
+  EncodeCheck(kEndTag, {recording.frames, GameStateHash()}, end);
   Append(end, sizeof end);
+  const std::uint32_t crc = recording.crc;
+  const std::uint8_t checksum[kDemoChecksumBytes] = {
+      static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+      static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+  Append(checksum, sizeof checksum);
   Flush();
   const bool whole = !recording.failed && files::Flush(recording.file) == 0;
   if (files::Close(recording.file) == 0 && whole &&
@@ -247,13 +294,14 @@ void FinishDemoRecording() {
   std::fprintf(stderr, "escadrille: the demo could not be written to %s\n", recording.path.c_str());
 }
 
-// ---- The four ways to run ------------------------------------------------------------------
+// ---- The ways to run ------------------------------------------------------------------
 
-int RecordOrPlay(std::span<const char* const> arguments, const std::string& recordFile) {
+int RecordOrPlay(std::span<const char* const> arguments, const std::string& recordFile,
+                 std::optional<std::uint32_t> seed) {
   recording = {};
   recording.path = recordFile;
   recording.partPath = recordFile.empty() ? "" : recordFile + ".part";
-  return RunEscadrille(arguments);
+  return RunEscadrille(arguments, seed);
 }
 
 int PlayDemo(const std::string& file) {
@@ -293,8 +341,63 @@ int VerifyDemo(const std::string& file) {
                 played.firstDifference);
     return 1;
   }
-  std::printf("%s: %u frames, every state check matches\n", file.c_str(), played.frames);
+  std::printf("%s: %u frames, %s\n", file.c_str(), played.frames,
+              demo.version == kDemoVersionOne ? "every state check matches"
+                                              : "every frame matches");
   return 0;
+}
+
+int SyncTestDemo(const std::string& file, std::uint32_t rollback) {
+  Demo demo;
+  if (!ReadDemoFile(file, demo)) return 2;
+  scoreFileUntouched = true;
+  SyncTestReport report{};
+  int exitCode = -1;
+  try {
+    StartDemoWorld(demo);
+    report = RunSyncTest(static_cast<std::uint32_t>(demo.frames.size()), rollback,
+                         [&demo](std::uint32_t frame, StepMode mode) {
+                           PlayDemoFrame(demo, frame, mode);
+                         });
+  } catch (const ProgramEnd& end) {
+    exitCode = end.exitCode;
+  }
+  scoreFileUntouched = false;
+  CloseGraphics();
+  if (exitCode >= 0) return exitCode;
+  if (report.firstDifference != 0) {
+    std::printf("%s: frame %u played again %u frames later differs:\n", file.c_str(),
+                report.firstDifference, rollback);
+    for (const std::string& field : report.fields) std::printf("  %s\n", field.c_str());
+    return 1;
+  }
+  std::printf("%s: %u frames, each played again %u frames later, all the same (%u replayed)\n",
+              file.c_str(), report.frames, rollback, report.replayedFrames);
+  return 0;
+}
+
+int DumpWorld(const std::string& file, std::uint32_t frame) {
+  Demo demo;
+  if (!ReadDemoFile(file, demo)) return 2;
+  if (frame > demo.frames.size()) {
+    std::fprintf(stderr, "escadrille: %s has %zu frames, not %u\n", file.c_str(),
+                 demo.frames.size(), frame);
+    return 2;
+  }
+  scoreFileUntouched = true;
+  int exitCode = 0;
+  try {
+    StartDemoWorld(demo);
+    for (std::uint32_t played = 0; played < frame; ++played) {
+      PlayDemoFrame(demo, played, StepMode::live);
+    }
+    std::fputs(WorldJson(world).c_str(), stdout);
+  } catch (const ProgramEnd& end) {
+    exitCode = end.exitCode;
+  }
+  scoreFileUntouched = false;
+  CloseGraphics();
+  return exitCode;
 }
 
 }  // namespace escadrille

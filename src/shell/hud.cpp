@@ -1,7 +1,7 @@
 // The head-up display: each player's name and score in a corner of its own,
 // with the shield and fuel bars below while the craft flies.
 #include "common/one_based.h"
-#include "game/game_state.h"
+#include "game/world.h"
 #include "shell/shell.h"
 #include "video/font.h"
 #include "video/frame_buffers.h"
@@ -48,7 +48,7 @@ void DrawBar(Side side, std::int16_t row, int length, std::uint8_t colour) {
 }
 
 void DrawCorner(std::uint8_t player) {
-  const PlayerCraft& craft = game.players[player];
+  const PlayerCraft& craft = world.players[player];
   const HudCorner& corner = kHudCorners[player];
   if (!craft.name.Empty()) {
     TextLine text{};

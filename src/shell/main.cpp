@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   DesktopSettings desktop = line.desktop;
-  desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty();
+  desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty() ||
+                       !line.syncTestFile.empty() || !line.dumpWorldFile.empty();
   if (!line.screenshotDirectory.empty())
     desktop.screenshotDirectory = line.screenshotDirectory.c_str();
   ConfigureDesktop(desktop);
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
   if (!line.playDemoFile.empty()) return PlayDemo(line.playDemoFile);
   if (!line.timeDemoFile.empty()) return TimeDemo(line.timeDemoFile);
   if (!line.verifyFile.empty()) return VerifyDemo(line.verifyFile);
+  if (!line.syncTestFile.empty()) return SyncTestDemo(line.syncTestFile, *line.syncTestFrames);
+  if (!line.dumpWorldFile.empty()) return DumpWorld(line.dumpWorldFile, *line.dumpWorldFrame);
 
   std::vector<const char*> gameArguments;
   for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
-  return RecordOrPlay(gameArguments, line.recordFile);
+  return RecordOrPlay(gameArguments, line.recordFile, line.seed);
 }

@@ -1,8 +1,9 @@
 #include "shell/shell.h"
 
-#include "game/gameplay.h"
+#include "game/step.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
+#include "screens/score_table.h"
 #include "screens/screens.h"
 #include "shell/demo_runs.h"
 #include "video/frame_buffers.h"
@@ -12,42 +13,65 @@ namespace escadrille {
 
 namespace {
 
-bool NoCraftAlive() {
-  for (const PlayerCraft& craft : game.players) {
-    if (craft.alive) return false;
+constexpr std::uint16_t kFrameMs = 30;
+
+// What the Screen shows of the pause; the world's phase says what it should.
+bool pauseOnScreen = false;
+
+void PlayCues(const FrameCues& cues) {
+  for (std::uint8_t i = 0; i < cues.count; ++i) {
+    const SoundCue& cue = cues.cues[i];
+    if (cue.frequency == 0) {
+      Delay(cue.milliseconds);
+    } else {
+      Beep(cue.frequency, cue.milliseconds);
+    }
   }
-  return true;
 }
 
 }  // namespace
 
-void RunFrame() {
-  ScrollBackground();
-  for (std::uint8_t player = 1; player <= 4; ++player) UpdatePlayer(player);
-  // Slot by slot, so an enemy spawned in slot i moves and draws this frame.
-  for (std::uint8_t slot = 1; slot <= 10; ++slot) {
-    SpawnEnemy(slot);
-    UpdateEnemy(slot);
+void StartGames() {
+  // The pulse starts afresh at every game over: what the setup screen left of
+  // it is of no account.
+  world.pulse = {};
+  world.phase = FramePhase::playing;
+  pauseOnScreen = false;
+  ResetGame();
+}
+
+void ShowStep(const StepOutcome& outcome) {
+  PlayCues(outcome.cues);
+  if (PauseShown(world.phase) != pauseOnScreen) {
+    pauseOnScreen = !pauseOnScreen;
+    if (pauseOnScreen) {
+      ShowPauseScreen(world.pauseBackdrop);
+    } else {
+      EndPauseScreen();
+    }
   }
+  if (!outcome.ranRules) return;
   DrawHud();
-  if (NoCraftAlive()) DrawScoreTable();
+  if (NoCraftAlive()) {
+    if (outcome.gameOver) SaveScores();
+    DrawScoreTable();
+  }
   Present();
-  Delay(30);
+  Delay(kFrameMs);
 }
 
 void FrameLoop() {
   for (;;) {
-    BeginDemoFrame();
-    RunFrame();
-    // The flags are levels read once a pass: a key tapped and released
-    // within the pass's wait is not seen.
-    if (ControlKey(kF1Bit, keyState.f1)) {
-      ResetGame();
-      WaitForKeyUp(keyState.f1);  // the picture stays frozen until F1 is up
+    const FrameKeys keys = HeldFrameKeys();
+    const StepOutcome outcome = StepWorld(keys, StepMode::live);
+    RecordFrame(keys, outcome);
+    ShowStep(outcome);
+    if (world.phase == FramePhase::over) return;
+    // Waiting on a control key (F1 up, F2 up or down) nothing moves: the
+    // next frame comes as soon as a key changes.
+    if (WaitingOnAKey(world.phase)) {
+      while (HeldFrameKeys() == keys) Idle();
     }
-    if (ControlKey(kF2Bit, keyState.f2)) PauseScreen();
-    const bool escape = ControlKey(kEscapeBit, keyState.esc);
-    if (EndDemoFrame() || escape) return;
   }
 }
 
@@ -61,11 +85,12 @@ void Shutdown() {
   CloseGraphics();
 }
 
-int RunEscadrille(std::span<const char* const> arguments) {
+int RunEscadrille(std::span<const char* const> arguments, std::optional<std::uint32_t> seed) {
   try {
     IntroSequence(arguments);
+    if (seed) world.randomState = *seed;
     StartDemoRecording();
-    ResetGame();
+    StartGames();
     FrameLoop();
     FinishDemoRecording();
     Shutdown();

@@ -2,18 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "game/step.h"
 
 namespace escadrille {
 
-// The whole run; returns the exit code.
-int RunEscadrille(std::span<const char* const> arguments);
+// The whole run; returns the exit code. With a seed, the first game starts
+// from that generator state instead of the time of day.
+int RunEscadrille(std::span<const char* const> arguments,
+                  std::optional<std::uint32_t> seed = std::nullopt);
 
-// One pass of the frame loop up to and including its 30 ms wait: scroll,
-// craft, enemy slots, display, score table when no craft flies, Present.
-void RunFrame();
+// The first game of a run: the frame loop's phase and the pulse from their
+// start, then ResetGame.
+void StartGames();
 
-// Frames until Escape is held at the end of a pass; F1 and F2 in between.
+// What the player sees and hears of a step: its beeps and the game's waits
+// between them, the pause's picture when the pause begins or ends, and after
+// a frame of the rules the head-up display, the score table while no craft
+// flies (the scores merged on the frame that ended the game), Present and
+// the frame's 30 ms wait.
+void ShowStep(const StepOutcome& outcome);
+
+// Frames from the keys held until Escape; F1 and F2 as frame keys in between.
 void FrameLoop();
 
 // The closing picture, held until Escape is released and pressed anew; then

@@ -25,8 +25,6 @@ void CopyRowTransparent(const std::uint8_t* __restrict from, std::uint8_t* __res
   }
 }
 
-constexpr std::uint16_t kExplosionFrequency = 1000;
-constexpr std::uint16_t kExplosionDuration = 20;
 
 }  // namespace
 
@@ -66,10 +64,6 @@ void DrawExplosion(std::int16_t x, std::int16_t y) {
            static_cast<std::int16_t>(y + firstRow), BlitMode::transparent);
     }
   }
-  SoundCue(kExplosionFrequency, kExplosionDuration);
 }
-
-// Silent unless the player asked the desktop for sound.
-void SoundCue(std::uint16_t frequency, std::uint16_t duration) { Beep(frequency, duration); }
 
 }  // namespace escadrille

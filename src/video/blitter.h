@@ -1,5 +1,4 @@
-// Rectangles of one buffer copied into another, the explosion, and the
-// (silent) sound hook.
+// Rectangles of one buffer copied into another, and the explosion.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +16,7 @@ enum class BlitMode : std::uint8_t { transparent, opaque };
 void Blit(std::uint16_t width, std::uint16_t height, const std::uint8_t* source, std::int16_t sx,
           std::int16_t sy, PixelBuffer destination, std::int16_t x, std::int16_t y, BlitMode mode);
 
-// The 13 x 13 explosion into the BackBuffer, cut at the right screen edge,
-// then SoundCue(1000, 20).
+// The 13 x 13 explosion into the BackBuffer, cut at the right screen edge.
 void DrawExplosion(std::int16_t x, std::int16_t y);
-
-// Where the game beeps: silent, as the game was made, unless the desktop's
-// sound is on; then the speaker's tone, which never holds the game up.
-void SoundCue(std::uint16_t frequency, std::uint16_t duration);
 
 }  // namespace escadrille

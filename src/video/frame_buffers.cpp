@@ -6,7 +6,6 @@
 namespace escadrille {
 
 FrameBuffers frameBuffers;
-std::uint16_t scrollOffset;
 
 namespace {
 
@@ -46,11 +45,5 @@ void CopyScrolled(const std::uint8_t* source, PixelBuffer destination, std::uint
 void ClearBuffer(PixelBuffer buffer) { std::memset(buffer, 0, kBufferBytes); }
 
 void Present() { CopyScrolled(BackBuffer(), Screen(), 0); }
-
-void ScrollBackground() {
-  ++scrollOffset;
-  if (scrollOffset > 319) scrollOffset = 0;
-  CopyScrolled(BackgroundBuffer(), BackBuffer(), scrollOffset);
-}
 
 }  // namespace escadrille

@@ -52,13 +52,4 @@ void ClearBuffer(PixelBuffer buffer);
 // Shows the composed frame: the BackBuffer copied to the Screen.
 void Present();
 
-// The background's scroll position, 0..319. It belongs to the frame loop and
-// the setup screen advances it too; it is never reset.
-extern std::uint16_t scrollOffset;
-
-// The first step of every game and setup frame: scrollOffset moves on by one
-// (319 wraps to 0, never 320) and the background, shifted left by it, fills
-// the BackBuffer.
-void ScrollBackground();
-
 }  // namespace escadrille

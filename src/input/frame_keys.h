@@ -1,0 +1,36 @@
+// The keys of one frame, one bit each: what the rules read of the keyboard in
+// a frame, what a recording keeps of it, and what machines playing together
+// send each other.
+#pragma once
+
+#include <cstdint>
+
+namespace escadrille {
+
+using FrameKeys = std::uint32_t;
+// clang-format off
+enum FrameKeyBit : std::uint8_t {
+  kUpBit     = 0,   // + player - 1, for players 1..4
+  kLeftBit   = 4,
+  kDownBit   = 8,
+  kRightBit  = 12,
+  kFireBit   = 16,
+  kF1Bit     = 20,
+  kF2Bit     = 21,
+  kEscapeBit = 22,
+};
+// clang-format on
+inline constexpr FrameKeys kAllFrameKeys = (1u << 23) - 1;
+inline constexpr FrameKeys kControlKeys = 1u << kF1Bit | 1u << kF2Bit | 1u << kEscapeBit;
+
+constexpr bool Held(FrameKeys keys, FrameKeyBit bit, std::uint8_t player = 1) {
+  return (keys >> (bit + player - 1) & 1) != 0;
+}
+constexpr FrameKeys KeyBit(FrameKeyBit bit, std::uint8_t player = 1) {
+  return FrameKeys{1} << (bit + player - 1);
+}
+
+// The flags the keyboard and the pads hold right now, as one frame's keys.
+FrameKeys HeldFrameKeys();
+
+}  // namespace escadrille
