@@ -348,6 +348,7 @@ void JoinerReceives(Node& node, network::PeerId from, const Message& message) {
                                                                 : " stopped answering and left");
       return;
     case MessageKind::end:
+      node.endFrame = message.frame;
       if (message.endReason == EndReason::desync) {
         node.session.desyncFrame = std::min(node.session.desyncFrame, message.frame);
         End(node, NodeEnd::desync,
@@ -681,6 +682,28 @@ void LeaveGame(Node& node) {
   if (node.options.role != NodeRole::player || node.phase != NodePhase::playing) return;
   node.leaveFrame = QueueOf(node, node.machine).received;
   MachineLeaves(node.session, node.machine, node.leaveFrame);
+}
+
+bool EveryoneHasEverything(const Node& node) {
+  for (std::size_t p = 0; p < node.peers.size(); ++p) {
+    const RemotePeer& peer = node.peers[p];
+    if (!peer.connected || !peer.welcomed) continue;
+    if (peer.spectator) {
+      if (peer.confirmedSent < node.session.history.size() ||
+          !network::Delivered(node.endpoint, static_cast<network::PeerId>(p))) {
+        return false;
+      }
+      continue;
+    }
+    for (int machine = 0; machine < kMostMachines; ++machine) {
+      const MachineQueue& queue = node.session.machines[static_cast<std::size_t>(machine)];
+      if (machine != peer.machine && queue.present &&
+          peer.acknowledged[static_cast<std::size_t>(machine)] < queue.received) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void EndGame(Node& node) {

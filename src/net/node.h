@@ -80,7 +80,9 @@ struct Node {
   RollbackSession session;
   std::uint32_t leaveFrame;  // a joiner's Escape: from this frame its keys are 0; kNever
   std::uint32_t hostHas;     // a joiner: frames of its keys the host holds
-  bool goodbyeSent;          // a joiner that left: its leave is on the way
+  bool goodbyeSent;
+  std::uint32_t endFrame;  // the host's end: the frames it played          // a joiner that left:
+                           // its leave is on the way
   std::uint64_t lastSendMs;
   DropCounters drops;
   std::uint64_t packetsFromNobody;  // from a peer that is not a player or spectator here
@@ -115,6 +117,9 @@ void KeepUp(Node& node);
 // that runs ahead.
 std::uint32_t FrameWaitMs(const Node& node);
 
+// The host: true once every machine and spectator holds every key this one
+// has (so that the end can come).
+bool EveryoneHasEverything(const Node& node);
 // A joiner's Escape: its players have no keys from the next frame on; the
 // node says goodbye once the host has every key before.
 void LeaveGame(Node& node);

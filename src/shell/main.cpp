@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shell/command_line.h"
 #include "shell/demo_runs.h"
+#include "shell/online.h"
 #include "shell/shell.h"
 
 namespace {
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   }
   DesktopSettings desktop = line.desktop;
   desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty() ||
-                       !line.syncTestFile.empty() || !line.dumpWorldFile.empty();
+                       !line.syncTestFile.empty() || !line.dumpWorldFile.empty() || line.windowless;
   if (!line.screenshotDirectory.empty())
     desktop.screenshotDirectory = line.screenshotDirectory.c_str();
   ConfigureDesktop(desktop);
@@ -65,5 +66,22 @@ int main(int argc, char** argv) {
 
   std::vector<const char*> gameArguments;
   for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
+  if (line.online != CommandLine::Online::none) {
+    OnlineOptions online;
+    online.node.role = line.online == CommandLine::Online::host   ? net::NodeRole::host
+                       : line.online == CommandLine::Online::join ? net::NodeRole::player
+                                                                  : net::NodeRole::spectator;
+    online.node.address = line.onlineHost;
+    online.node.port = line.onlinePort;
+    online.node.localPlayers = line.localPlayers;
+    online.node.inputDelay = line.inputDelay;
+    online.node.version = ESCADRILLE_VERSION;
+    online.inputFrom = line.inputFrom;
+    online.windowless = line.windowless;
+    online.machines = line.machines;
+    online.seed = line.seed;
+    online.recordFile = line.recordFile;
+    return RunOnline(gameArguments, online);
+  }
   return RecordOrPlay(gameArguments, line.recordFile, line.seed);
 }

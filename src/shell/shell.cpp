@@ -41,6 +41,11 @@ void StartGames() {
 }
 
 void ShowStep(const StepOutcome& outcome) {
+  PresentStep(outcome, true);
+  if (outcome.ranRules) Delay(kFrameMs);
+}
+
+void PresentStep(const StepOutcome& outcome, bool mergeScores) {
   PlayCues(outcome.cues);
   if (PauseShown(world.phase) != pauseOnScreen) {
     pauseOnScreen = !pauseOnScreen;
@@ -53,11 +58,10 @@ void ShowStep(const StepOutcome& outcome) {
   if (!outcome.ranRules) return;
   DrawHud();
   if (NoCraftAlive()) {
-    if (outcome.gameOver) SaveScores();
+    if (outcome.gameOver && mergeScores) SaveScores();
     DrawScoreTable();
   }
   Present();
-  Delay(kFrameMs);
 }
 
 void FrameLoop() {

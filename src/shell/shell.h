@@ -24,6 +24,9 @@ void StartGames();
 // flies (the scores merged on the frame that ended the game), Present and
 // the frame's 30 ms wait.
 void ShowStep(const StepOutcome& outcome);
+// The same without the frame's wait; online the scores are merged only on a
+// confirmed frame, so mergeScores leaves them to the caller.
+void PresentStep(const StepOutcome& outcome, bool mergeScores);
 
 // Frames from the keys held until Escape; F1 and F2 as frame keys in between.
 void FrameLoop();
