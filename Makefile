@@ -4,7 +4,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build test bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build release-game test check bench soak fuzz pictures-sheet format clean
 
 setup:
 	@scripts/setup
@@ -17,10 +17,23 @@ build: setup
 play: build
 	@cd play && ../build/release/escadrille $(ARGS)
 
-test: setup
+# The release build's game verifies the recorded demos too.
+release-game: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille
+
+# Every test: the unit tests, the whole game headless, the demos, and the
+# game in a real window under a virtual display.
+test: release-game
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
+
+# Every test but those in a real window, for the edit-compile-test loop.
+check: release-game
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test
+	@ctest --preset check
 
 bench: setup
 	@cmake --preset release >/dev/null

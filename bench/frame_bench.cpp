@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/step.h"
 #include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
@@ -25,6 +26,9 @@ namespace {
 using namespace escadrille;
 
 constexpr std::uint32_t kSeed = 2024;
+// Every craft holds fire.
+constexpr FrameKeys kAllFire =
+    KeyBit(kFireBit, 1) | KeyBit(kFireBit, 2) | KeyBit(kFireBit, 3) | KeyBit(kFireBit, 4);
 
 struct Placement {
   std::uint8_t kind;
@@ -50,9 +54,9 @@ constexpr Placement kWorld[10] = {
 };
 // clang-format on
 
-GameState BuildBusyWorld() {
+World BuildBusyWorld() {
   headless::Reset();
-  game = {};
+  ResetWorld();
   OpenGraphics();
   // A starfield, so that the copies move real pictures.
   for (std::size_t at = 0; at < kBackgroundBytes; at += 61) {
@@ -71,7 +75,6 @@ GameState BuildBusyWorld() {
     PlayerCraft& craft = world.players[p];
     craft.x = static_cast<std::int16_t>(p % 2 ? 15 : 45);
     craft.y = static_cast<std::int16_t>(10 + 40 * (p - 1));
-    keyState.fire[p] = 1;
     for (std::size_t s = 1; s <= 20; ++s) {
       Shot& shot = craft.shots[s];
       shot.active = 1;
@@ -94,21 +97,58 @@ GameState BuildBusyWorld() {
       shot.velocity = -1.0 - 0.2 * static_cast<double>(s);
     }
   }
-  return game;
+  return world;
 }
 
 void BM_BusyFrame(benchmark::State& state) {
-  const GameState busyWorld = BuildBusyWorld();
+  const World busyWorld = BuildBusyWorld();
   for (auto _ : state) {
-    game = busyWorld;
-    SetRandomState(kSeed);
-    RunFrame();
+    world = busyWorld;
+    world.randomState = kSeed;
+    ShowStep(StepWorld(kAllFire, StepMode::live));
     benchmark::DoNotOptimize(ScreenMemory());
     benchmark::ClobberMemory();
   }
   CloseGraphics();
 }
 BENCHMARK(BM_BusyFrame)->Name("Frame/ours");
+
+// What rolling back costs against one live frame (the step drawn, the
+// head-up display, Present): a saved world put back, one frame played again
+// quietly, and eight frames played again from a saved world, which is what
+// a late key from another machine costs at the most.
+void BM_SaveAndLoadWorld(benchmark::State& state) {
+  const World busyWorld = BuildBusyWorld();
+  World saved;
+  for (auto _ : state) {
+    world = busyWorld;
+    SaveWorld(saved);
+    benchmark::DoNotOptimize(&saved);
+    LoadWorld(saved);
+    benchmark::ClobberMemory();
+  }
+  CloseGraphics();
+}
+BENCHMARK(BM_SaveAndLoadWorld)->Name("WorldSavedAndLoaded/ours");
+BENCHMARK(BM_BusyFrame)->Name("WorldSavedAndLoaded/baseline");
+
+void QuietFrames(benchmark::State& state, int frames) {
+  const World busyWorld = BuildBusyWorld();
+  for (auto _ : state) {
+    world = busyWorld;
+    world.randomState = kSeed;
+    for (int frame = 0; frame < frames; ++frame) StepWorld(kAllFire, StepMode::quiet);
+    benchmark::DoNotOptimize(&world);
+    benchmark::ClobberMemory();
+  }
+  CloseGraphics();
+}
+void BM_QuietFrame(benchmark::State& state) { QuietFrames(state, 1); }
+void BM_EightQuietFrames(benchmark::State& state) { QuietFrames(state, 8); }
+BENCHMARK(BM_QuietFrame)->Name("QuietFrame/ours");
+BENCHMARK(BM_BusyFrame)->Name("QuietFrame/baseline");
+BENCHMARK(BM_EightQuietFrames)->Name("EightFramesReplayed/ours");
+BENCHMARK(BM_BusyFrame)->Name("EightFramesReplayed/baseline");
 
 void BM_TwoScreenCopies(benchmark::State& state) {
   std::vector<std::uint8_t> background(kBackgroundBytes, 7), backBuffer(kBufferBytes),

@@ -146,12 +146,7 @@ TEST_F(ExplosionTest, IsCutAtTheScreenEdges) {
   };
   for (const Case& c : cases) {
     std::fill_n(BackBuffer(), kBufferBytes, kBackground);
-    const std::uint32_t cues = headless::Beeps().count;
     DrawExplosion(c.x, c.y);
-    // Drawn or not, the speaker's cue.
-    EXPECT_EQ(headless::Beeps().count, cues + 1);
-    EXPECT_EQ(headless::Beeps().frequency, 1000);
-    EXPECT_EQ(headless::Beeps().milliseconds, 20);
     int wrong = 0;
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {

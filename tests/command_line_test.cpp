@@ -35,7 +35,7 @@ TEST(CommandLine, OptionsAreReadAndSwitchesPassOnInOrder) {
   EXPECT_EQ(line.unknownOptions, std::vector<std::string>{"--frobnicate"});
 }
 
-TEST(CommandLine, WithoutOptionsEverythingIsAsSpecified) {
+TEST(CommandLine, WithoutOptionsTheGamePlaysAsItAlwaysDid) {
   const CommandLine line = Read({});
   EXPECT_TRUE(line.error.empty());
   EXPECT_EQ(line.desktop.aspect, Aspect::fourThree);

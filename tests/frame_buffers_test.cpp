@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/step.h"
 #include "platform/headless/headless.h"
 #include "video/frame_buffers.h"
 
@@ -13,7 +14,7 @@ class FrameBuffersTest : public testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    scrollOffset = 0;
+    world.scrollOffset = 0;
     OpenGraphics();
   }
   void TearDown() override { CloseGraphics(); }
@@ -62,9 +63,9 @@ TEST_F(FrameBuffersTest, ScrollOffsetRunsTo319ThenZero) {
     std::uint16_t before, after;
   };
   for (const Case c : {Case{0, 1}, Case{5, 6}, Case{318, 319}, Case{319, 0}}) {
-    scrollOffset = c.before;
+    world.scrollOffset = c.before;
     ScrollBackground();
-    EXPECT_EQ(scrollOffset, c.after);
+    EXPECT_EQ(world.scrollOffset, c.after);
     EXPECT_EQ(BackPixel(0, 0), BackgroundBuffer()[c.after]) << "copied with the new offset";
   }
 }

@@ -38,8 +38,8 @@ class FrameLoopTest : public testing::Test {
     headless::Reset();
     headless::SetTimeLimit(30000);
     keyState = {};
-    game = {};
-    scrollOffset = 0;
+    ResetWorld();
+    world.scrollOffset = 0;
     gameStart = 0;
     setupScroll = 0;
     moments.clear();
@@ -70,7 +70,7 @@ class FrameLoopTest : public testing::Test {
     CountNewGames();
     if (gameStart == 0) {
       if (GetKeyboardVector() != KeyboardInterrupt) {
-        setupScroll = scrollOffset;
+        setupScroll = world.scrollOffset;
         return;
       }
       // Installed just before the first frame's wait began.
@@ -79,7 +79,8 @@ class FrameLoopTest : public testing::Test {
     }
     const std::uint32_t t = now - gameStart;
     const std::uint8_t* screen = ScreenMemory();
-    moments[t] = {scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u), keyState.esc};
+    moments[t] = {world.scrollOffset, std::accumulate(screen, screen + kScreenBytes, 0u),
+                  keyState.esc};
     if (onGameTick) onGameTick(t);
   }
 

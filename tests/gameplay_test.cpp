@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "game/gameplay.h"
+#include "game/random.h"
+#include "game/step.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "video/frame_buffers.h"
@@ -21,9 +24,9 @@ class GameplayTest : public testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    game = {};
+    ResetWorld();
     keyState = {};
-    scrollOffset = 0;
+    world.scrollOffset = 0;
     OpenGraphics();
     // Every sprite cell shows its own position, so a picture tells where it
     // was cut from; the explosion is one solid colour, easy to count.
@@ -37,8 +40,27 @@ class GameplayTest : public testing::Test {
                   kExplosionColour, ExplosionSprite.width);
     }
     ClearBuffer(BackBuffer());
+    CollectCues(&cues);
   }
-  void TearDown() override { CloseGraphics(); }
+  void TearDown() override {
+    CollectCues(nullptr);
+    CloseGraphics();
+  }
+
+  // The beeps of the rules so far: "frequency/milliseconds", and "wait n".
+  std::string CueText() const {
+    std::string text;
+    for (std::uint8_t i = 0; i < cues.count; ++i) {
+      const SoundCue& cue = cues.cues[i];
+      if (!text.empty()) text += ' ';
+      text += cue.frequency == 0
+                  ? "wait " + std::to_string(cue.milliseconds)
+                  : std::to_string(cue.frequency) + "/" + std::to_string(cue.milliseconds);
+    }
+    return text;
+  }
+
+  FrameCues cues{};
 
   // Player p takes part with this ship type; ResetGame starts the game.
   static PlayerCraft& Join(std::uint8_t player, std::uint8_t shipType = 1) {
@@ -156,7 +178,7 @@ TEST_F(GameplayTest, EachDirectionKeySpendsFuelAndTheLastUnitMovesOnce) {
       {"tanker cannot fill an empty tank", 0, false, true, false, true, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     PlayerCraft& craft = Join(2, 1);
     ResetGame();
     craft.x = 100;
@@ -167,7 +189,7 @@ TEST_F(GameplayTest, EachDirectionKeySpendsFuelAndTheLastUnitMovesOnce) {
     keyState.down[2] = c.down;
     keyState.left[2] = c.left;
     keyState.right[2] = c.right;
-    UpdatePlayer(2);
+    UpdatePlayer(2, HeldFrameKeys());
     EXPECT_EQ(craft.x, 100 + c.dx) << c.what;
     EXPECT_EQ(craft.y, 100 + c.dy) << c.what;
     EXPECT_EQ(craft.fuel, c.fuelAfter) << c.what;
@@ -197,7 +219,7 @@ TEST_F(GameplayTest, CraftStayInTheirPlayArea) {
       {"bottom of type 3 overshot", 1, 3, false, 50, 186, false, true, false, false, 50, 186},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     keyState = {};
     PlayerCraft& craft = Join(c.player, c.shipType);
     world.biggerMode = 1;
@@ -211,7 +233,7 @@ TEST_F(GameplayTest, CraftStayInTheirPlayArea) {
     keyState.left[c.player] = c.left;
     keyState.right[c.player] = c.right;
     const std::int32_t fuelBefore = craft.fuel;
-    UpdatePlayer(c.player);
+    UpdatePlayer(c.player, HeldFrameKeys());
     EXPECT_EQ(craft.x, c.expectedX) << c.what;
     EXPECT_EQ(craft.y, c.expectedY) << c.what;
     EXPECT_EQ(craft.fuel, fuelBefore - (c.up + c.down + c.left + c.right))
@@ -225,7 +247,7 @@ TEST_F(GameplayTest, DeadCraftIsNotMovedFiredOrDrawnButItsShotsFlyOn) {
   craft.alive = 0;
   craft.shots[3] = {.x = 100, .y = 30, .active = 1, .velocity = 2};
   keyState.right[1] = keyState.fire[1] = 1;
-  UpdatePlayer(1);
+  UpdatePlayer(1, HeldFrameKeys());
   EXPECT_EQ(craft.x, 10);
   EXPECT_EQ(craft.fuel, 2000);
   EXPECT_EQ(craft.shots[1].active, 0) << "no volley";
@@ -237,7 +259,7 @@ TEST_F(GameplayTest, DeadCraftIsNotMovedFiredOrDrawnButItsShotsFlyOn) {
 TEST_F(GameplayTest, CraftIsDrawnFromItsOwnPicture) {
   PlayerCraft& craft = Join(3, 2);
   ResetGame();
-  UpdatePlayer(3);
+  UpdatePlayer(3, HeldFrameKeys());
   const SpriteRect sprite = ShipSprite(2, 3);
   for (int y = 0; y < craft.height; ++y) {
     for (int x = 0; x < craft.width; ++x) {
@@ -269,7 +291,7 @@ TEST_F(GameplayTest, VolleysTakeTheLowestFreeSlotsOrFireNothing) {
       {"weapon 3 fires nothing", 3, 0, 0},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     PlayerCraft& craft = Join(1, 1);
     ResetGame();
     craft.weapon = c.weapon;
@@ -280,7 +302,7 @@ TEST_F(GameplayTest, VolleysTakeTheLowestFreeSlotsOrFireNothing) {
     }
     keyState.fire[1] = 1;
     // Only the volley, not the flight: fire, then look before the shots move.
-    UpdatePlayer(1);
+    UpdatePlayer(1, HeldFrameKeys());
     for (std::uint8_t slot = 1; slot <= 20; ++slot) {
       const bool fired = !(c.busySlots >> (slot - 1) & 1) && craft.shots[slot].active;
       EXPECT_EQ(fired, (c.firedSlots >> (slot - 1) & 1) != 0) << c.what << ", slot " << +slot;
@@ -304,14 +326,14 @@ TEST_F(GameplayTest, VolleysLeaveFromTheCraftsEdgesAtItsSpeed) {
       {3, 1, 116 + 3, 60 + 3, 100 - 3, 60 + 3, 3.2, -3.2},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     PlayerCraft& craft = Join(1, c.shipType);
     ResetGame();
     craft.x = 100;
     craft.y = 60;
     craft.weapon = c.weapon;
     keyState.fire[1] = 1;
-    UpdatePlayer(1);
+    UpdatePlayer(1, HeldFrameKeys());
     const std::string what =
         "type " + std::to_string(c.shipType) + " weapon " + std::to_string(c.weapon);
     EXPECT_EQ(craft.shots[1].x, c.firstX) << what;
@@ -331,7 +353,7 @@ TEST_F(GameplayTest, EmptyTankStillFiresAndDraws) {
   ResetGame();
   craft.fuel = 0;
   keyState.fire[1] = keyState.down[1] = 1;
-  UpdatePlayer(1);
+  UpdatePlayer(1, HeldFrameKeys());
   EXPECT_EQ(craft.y, 10);
   EXPECT_EQ(craft.shots[1].active, 1);
   EXPECT_NE(Pixel(craft.x, craft.y + 1), 0);
@@ -391,7 +413,7 @@ TEST_F(GameplayTest, CraftShotsHitEnemiesInsideBothEndsOfTheirRectangle) {
       {"one above", 108, 49, false},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     PlayerCraft& craft = Join(1, 1);
     ResetGame();
     Enemy& enemy = PlaceEnemy(1, 1, 100, 50, 3);
@@ -462,7 +484,7 @@ TEST_F(GameplayTest, DamageCraftTakesAShieldPointAndDestroysAtZero) {
   };
   const Case cases[] = {{5, false, 4, 1}, {1, false, 0, 0}, {1, true, 1, 1}, {80, true, 80, 1}};
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     ClearBuffer(BackBuffer());
     PlayerCraft& craft = Join(2, 2);
     ResetGame();
@@ -514,7 +536,7 @@ TEST_F(GameplayTest, SpawnTableBoundaries) {
   };
   for (const Case& c : cases) {
     for (const std::uint16_t tilt : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
-      game = {};
+      ResetWorld();
       world.enemies[4].shots[3] = {.x = 5, .y = 6, .active = 1, .velocity = -2};
       // In this order: 30, 2000, 3, then 186 - height for the row.
       headless::ScriptRandom({0, c.roll, tilt, 1000, 4321});
@@ -555,7 +577,7 @@ TEST_F(GameplayTest, ANewEnemyFirstShowsItsFirstColumnsInItsLeftwardPicture) {
   };
   const Case cases[] = {{16, 1, 3}, {501, 2, 2}, {1701, 5, 1}, {0, 8, 3}, {6, 7, 2}};
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     ClearBuffer(BackBuffer());
     headless::ScriptRandom({0, c.roll, 1, 0, 1});  // no vertical step, top row, no fire
     SpawnEnemy(1);
@@ -588,7 +610,7 @@ TEST_F(GameplayTest, PicturesAreCutOnlyWhenCrossingTheRightEdgeAndFaceTheirWay) 
       {15, 314, -1, 6, Facing::leftward},  // a bonus, cut
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     ClearBuffer(BackBuffer());
     Enemy& enemy = PlaceEnemy(1, c.kind, c.xAfterMove - c.dx, 60, 100, c.dx);
     headless::ScriptRandom({1});
@@ -622,7 +644,7 @@ TEST_F(GameplayTest, EnemiesBounceOffThePlayAreaEdges) {
       {"a bonus leaves at the left edge", 20, 7, 100, -1, 0, 6, 100, 6, 100, 0},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     Enemy& enemy = PlaceEnemy(1, c.kind, c.x, c.y, 50, c.dx, c.dy);
     headless::ScriptRandom({1, 1});  // no fire
     UpdateEnemy(1);
@@ -654,7 +676,7 @@ TEST_F(GameplayTest, CraftAndEnemyCollideOnlyWhenTheyShareAPixel) {
       {"strong craft loses nothing", 110, 110, true, true},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     PlayerCraft& craft = Join(1, 1);
     ResetGame();
     craft.x = 100;
@@ -696,7 +718,7 @@ TEST_F(GameplayTest, OnlyKindsThatFireDrawTheirNumberAndAimFromTheirFront) {
       {4, 2, 0, true, 100 + 2 + 16}, {8, -3, 0, true, 97}, {20, -1, 0, false, 0},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     Enemy& enemy = PlaceEnemy(3, c.kind, 100, 50, 50, c.dx);
     headless::ScriptRandom({c.roll, 4242});
     UpdateEnemy(3);
@@ -770,7 +792,8 @@ TEST_F(GameplayTest, ABonusIsGivenToEveryCraftOverItAndStillToOneAtTheEdge) {
   EXPECT_EQ(first.score, 100);
   EXPECT_EQ(second.score, 100) << "the second craft receives it as well";
   EXPECT_NE(Pixel(6, 105 + 3), 0) << "still drawn in this frame";
-  EXPECT_EQ(headless::Now(), 20u) << "each pickup waits 10 ms";
+  EXPECT_EQ(CueText(), "2000/10 wait 10 3000/10 2000/10 wait 10 3000/10")
+      << "each pickup beeps twice with 10 ms between";
 }
 
 // ---- Kills and bonuses -----------------------------------------------------------------
@@ -788,6 +811,7 @@ TEST_F(GameplayTest, ScoresWrapAt65536) {
   headless::ScriptRandom({1});
   DestroyEnemy(1, 1);
   EXPECT_EQ(craft.score, 4);
+  EXPECT_EQ(CueText(), "1000/20") << "the explosion's beep";
 }
 
 TEST_F(GameplayTest, AKillSometimesLeavesABonusAtTheEnemysCorner) {
@@ -801,7 +825,7 @@ TEST_F(GameplayTest, AKillSometimesLeavesABonusAtTheEnemysCorner) {
                         {36, 21}, {39, 21}, {40, 22}, {42, 22}, {43, 23}, {44, 23}, {45, 24},
                         {46, 25}, {48, 25}, {49, 26}, {50, 26}, {51, 27}};
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     Enemy& enemy = PlaceEnemy(6, 8, 90, 80, 0, -3, 3);
     // Eight explosions of two numbers each, then 50 and 52.
     headless::ScriptRandom({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.roll});
@@ -815,7 +839,7 @@ TEST_F(GameplayTest, AKillSometimesLeavesABonusAtTheEnemysCorner) {
     EXPECT_EQ(enemy.width, c.kind == 28 ? 14 : 7);
     EXPECT_EQ(enemy.height, c.kind == 28 ? 7 : 9);
   }
-  game = {};
+  ResetWorld();
   Enemy& freed = PlaceEnemy(6, 3, 90, 80, 0);
   headless::ScriptRandom({49});
   DestroyEnemy(6, kNobody);
@@ -865,7 +889,7 @@ TEST_F(GameplayTest, BonusEffects) {
       {"an empty screen bomb", 28, 1, 80, 3000, 80, 3000, 1000, 2},
   };
   for (const Case& c : cases) {
-    game = {};
+    ResetWorld();
     headless::Reset();
     PlayerCraft& craft = Join(2, c.shipType);
     ResetGame();
@@ -873,13 +897,15 @@ TEST_F(GameplayTest, BonusEffects) {
     craft.fuel = c.fuel;
     craft.score = 1000;
     Enemy& bonus = PlaceEnemy(5, c.kind, 50, 50, 0, -1);
+    cues = {};
     ApplyBonus(2, 5);
     EXPECT_EQ(bonus.active, 0) << c.what;
     EXPECT_EQ(craft.shield, c.shieldAfter) << c.what;
     EXPECT_EQ(craft.fuel, c.fuelAfter) << c.what;
     EXPECT_EQ(craft.score, c.scoreAfter) << c.what;
     EXPECT_EQ(craft.weapon, c.weaponAfter) << c.what;
-    EXPECT_EQ(headless::Now(), 10u) << c.what << ": the pickup's 10 ms";
+    EXPECT_EQ(CueText().substr(0, 26), "2000/10 wait 10 3000/10")
+        << c.what << ": the pickup's beeps and its 10 ms";
   }
 }
 

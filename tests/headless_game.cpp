@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/step.h"
 #include "game/world.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -28,8 +29,7 @@ std::uint8_t MakeCodeOf(KeyAction action, std::uint8_t player) {
 void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t seed) {
   headless::Reset();
   keyState = {};
-  game = {};
-  scrollOffset = 0;
+  ResetWorld();
   world.strongMode = switches.strongMode;
   world.tankerMode = switches.tankerMode;
   world.biggerMode = switches.biggerMode;
@@ -45,8 +45,8 @@ void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t se
   std::memset(BackgroundBuffer(), 0, kBackgroundBytes);
   LoadPcx("vq.pcx", SpriteSheet());
   InstallKeyboard();
-  SetRandomState(seed);
-  ResetGame();
+  world.randomState = seed;
+  StartGames();
 }
 
 void EndHeadlessGame() {
@@ -54,10 +54,13 @@ void EndHeadlessGame() {
   CloseGraphics();
 }
 
+void RunFrame() { ShowStep(StepWorld(HeldFrameKeys() & ~kControlKeys, StepMode::live)); }
+
 bool AnswerF1() {
   if (!keyState.f1) return false;
-  ResetGame();
+  StepOutcome outcome = StepWorld(KeyBit(kF1Bit), StepMode::live);
   while (keyState.f1) Idle();
+  ApplyControlKeys(0, outcome);
   return true;
 }
 
@@ -93,6 +96,21 @@ void RandomHands::Schedule(std::uint32_t atMs) {
   }
   // F1 held across the frame's closing test, then let go, as a player taps it.
   if (f1Chance_ != 0 && Chance(f1Chance_)) headless::ScheduleTap(atMs, kF1Make, 45);
+}
+
+FrameKeys RandomFrameKeys::Next() {
+  for (std::uint8_t bit = 0; bit < kF1Bit; ++bit) {
+    const bool fire = bit >= kFireBit;
+    const bool held = (held_ >> bit & 1) != 0;
+    if (held ? Chance(fire ? 20 : 6) : Chance(fire ? 3 : 12)) held_ ^= FrameKeys{1} << bit;
+  }
+  if (Held(held_, kF1Bit) ? Chance(4) : Chance(900)) held_ ^= KeyBit(kF1Bit);
+  // The second press of F2, which ends a pause, comes soon after the first.
+  if (Held(held_, kF2Bit) ? Chance(4) : Chance(f2Presses_ % 2 == 1 ? 20 : 400)) {
+    held_ ^= KeyBit(kF2Bit);
+    if (Held(held_, kF2Bit)) ++f2Presses_;
+  }
+  return held_;
 }
 
 }  // namespace escadrille

@@ -31,6 +31,9 @@ void StartHeadlessGame(const LineUp& lineUp, Switches switches, std::uint32_t se
 // The keyboard given back and the buffers freed, as at the end of a run.
 void EndHeadlessGame();
 
+// One frame of the rules from the flight keys held now, shown as the frame
+// loop shows it, with its 30 ms wait.
+void RunFrame();
 // The end of a pass of the frame loop: F1 held starts a new game and the
 // picture holds until F1 is up. True when a new game started.
 bool AnswerF1();
@@ -56,6 +59,23 @@ class RandomHands {
   std::mt19937 generator_;
   std::uint32_t f1Chance_;
   std::array<std::array<bool, 5>, 4> held_{};
+};
+
+// A frame's keys at random, as many hands would give them: each flight key
+// held for a few frames at a time, fire most of the time, and now and then
+// F1 (a new game) or F2 (a pause, pressed and released twice), each held a
+// few frames. Never Escape. From a generator of the test's own.
+class RandomFrameKeys {
+ public:
+  explicit RandomFrameKeys(std::uint32_t seed) : generator_(seed) {}
+  FrameKeys Next();
+
+ private:
+  bool Chance(std::uint32_t oneIn) { return generator_() % oneIn == 0; }
+
+  std::mt19937 generator_;
+  FrameKeys held_ = 0;
+  std::uint32_t f2Presses_ = 0;
 };
 
 // The make code of a player's key in the key map.

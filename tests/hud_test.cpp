@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,7 +71,7 @@ class HudTest : public testing::TestWithParam<HudCase> {
  protected:
   void SetUp() override {
     headless::Reset();
-    game = {};
+    ResetWorld();
     OpenGraphics();
   }
   void TearDown() override { CloseGraphics(); }
@@ -115,7 +118,25 @@ TEST_P(HudTest, DrawsTheCornerWhereThePlayersLook) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corners, HudTest, testing::ValuesIn(kHudCases));
+// A case prints as what it shows, in failures and in ctest's list.
+void PrintTo(const HudCase& c, std::ostream* out) { *out << c.what; }
+
+// Each case named after what it shows, in letters and digits as ctest lists them.
+std::string CaseName(const testing::TestParamInfo<HudCase>& info) {
+  std::string name;
+  bool capital = true;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      capital = false;
+    } else {
+      capital = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, HudTest, testing::ValuesIn(kHudCases), CaseName);
 
 // The right-hand text ends in column 315 however long it is.
 TEST_F(HudTest, RightTextsEndInColumn315) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/random.h"
 #include "game/world.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
@@ -53,7 +54,7 @@ TEST(IntroSwitches, OnlyTheExactFormsSetTheirFlags) {
     std::string trace;
     for (const char* argument : c.arguments) trace += std::string("[") + argument + "] ";
     SCOPED_TRACE(trace);
-    game = {};
+    ResetWorld();
     ReadSwitches(c.arguments);
     EXPECT_EQ(world.strongMode, c.strong);
     EXPECT_EQ(world.tankerMode, c.tanker);
@@ -189,9 +190,9 @@ class IntroTest : public testing::Test {
   void SetUp() override {
     headless::Reset();
     headless::SetTimeLimit(60000);
-    game = {};
+    ResetWorld();
     keyState = {};
-    scrollOffset = 0;
+    world.scrollOffset = 0;
   }
   void TearDown() override {
     headless::SetTickObserver(nullptr);
@@ -231,7 +232,7 @@ TEST_F(IntroTest, TheStarfieldDependsOnlyOnTheNumberOfFlamePasses) {
     headless::SetTimeOfDay(run.timeOfDay);
     RunIntro(run.splashEnd);
     starfields.push_back(Background());
-    EXPECT_EQ(RandomState(), run.timeOfDay) << "seeded last, from the time of day";
+    EXPECT_EQ(world.randomState, run.timeOfDay) << "seeded last, from the time of day";
     RestoreKeyboard();
     CloseGraphics();
   }
@@ -240,6 +241,7 @@ TEST_F(IntroTest, TheStarfieldDependsOnlyOnTheNumberOfFlamePasses) {
 
   // The sky of seven passes, drawn here from the generator's start.
   headless::Reset();
+  world.randomState = 0;
   for (int draw = 0; draw < 7 * 172; ++draw) Random(5);
   std::vector<std::uint8_t> expected(kBackgroundBytes, 0);
   for (int star = 0; star < 1001; ++star) {

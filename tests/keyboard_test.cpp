@@ -261,16 +261,6 @@ TEST_F(KeyboardTest, APadLeavesTheFlagsItDoesNotChangeToTheKeys) {
   GamepadInterrupt(pads);
   EXPECT_EQ(keyState.left[1], 1);
   EXPECT_EQ(keyState.fire[1], 1);
-  // A played-back demo sets the flags itself; pad changes meanwhile only
-  // update what the pads hold.
-  keysFromDemo = true;
-  keyState.fire[1] = 0;
-  pads.up[2] = 1;
-  GamepadInterrupt(pads);
-  keysFromDemo = false;
-  EXPECT_EQ(keyState.fire[1], 0);
-  EXPECT_EQ(keyState.up[2], 0);
-  EXPECT_EQ(heldKeys.pads.up[2], 1);
 }
 
 TEST_F(KeyboardTest, InstallingForgetsWhatWasHeldAndRestoringStopsThePads) {

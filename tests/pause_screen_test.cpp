@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "game/step.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "play_directory.h"
 #include "screens/screens.h"
+#include "shell/shell.h"
 #include "video/font.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
@@ -81,6 +83,21 @@ class PauseScreenTest : public testing::Test {
       }
     }
     return 0;
+  }
+
+  // F2 as the frame loop meets it: the frame whose keys begin the pause, then
+  // a frame each time the keys change, until the world plays on.
+  static void PauseScreen() {
+    world.phase = FramePhase::playing;
+    FrameKeys keys = HeldFrameKeys();
+    do {
+      StepOutcome outcome{};
+      ApplyControlKeys(keys, outcome);
+      ShowStep(outcome);
+      if (!WaitingOnAKey(world.phase)) return;
+      while (HeldFrameKeys() == keys) Idle();
+      keys = HeldFrameKeys();
+    } while (true);
   }
 
   PlayDirectory play;
@@ -170,7 +187,7 @@ TEST_F(PauseScreenTest, EachBackdropIsImageAndTheNumberDrawn) {
 }
 
 TEST_F(PauseScreenTest, ManyPausesShowAllThreeBackdrops) {
-  SetRandomState(20240611);
+  world.randomState = 20240611;
   int shown[4] = {};
   for (int pause = 0; pause < 60; ++pause) {
     HoldF2();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/step.h"
 #include "game/world.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless.h"
@@ -139,9 +140,9 @@ class ScoreTableTest : public testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    game = {};
+    ResetWorld();
     scoreTable = {};
-    pulse = {};
+    world.pulse = {};
     char pattern[] = "/tmp/escadrille-scores-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -292,7 +293,7 @@ TEST_F(ScoreTableTest, MergeRanksTheCraftsAndSavesTheTable) {
     SCOPED_TRACE(merge.what);
     fs::remove("score.vq");
     scoreTable = {};
-    game = {};
+    ResetWorld();
     if (merge.file) WriteFile("score.vq", ImageOf(*merge.file));
     SetCrafts(merge.crafts);
     world.strongMode = merge.switches.strong;
@@ -532,7 +533,7 @@ TEST_F(ScoreTableTest, FaultsLeaveTheOldOrTheNewTableWholeAndNothingElse) {
     fs::permissions(directory_, fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
     headless::Reset();
-    game = {};
+    ResetWorld();
     SetCrafts({kWinner, Craft{}, Craft{}, Craft{}});
     SetTable(ImageOf(kMemoryRows));
     fault.prepare();
@@ -695,6 +696,13 @@ class ScoreDrawingTest : public ScoreTableTest {
 
   static Bytes Frame() { return Bytes(BackBuffer(), BackBuffer() + kBufferBytes); }
 
+  // A frame while no craft flies, as the frame loop has it: the world's
+  // game-over test, the merge on the frame that ends the game, the table.
+  static void GameOverFrame() {
+    if (UpdateGameOver()) SaveScores();
+    DrawScoreTable();
+  }
+
   // The frame the table should give, drawn text by text with DrawText.
   static Bytes Expected(const std::vector<std::array<std::string, 4>>& lines, std::uint8_t colour) {
     const Bytes saved = Frame();
@@ -717,7 +725,7 @@ class ScoreDrawingTest : public ScoreTableTest {
 TEST_F(ScoreDrawingTest, EveryRankIsDrawnAndEmptyOnesToo) {
   WriteFile("score.vq", ImageOf({{"ZED", "05/03/2026", 40000, 2}, {"MAX", "01/01/2000", 7, 4}}));
   ASSERT_EQ(world.scoresSaved, 0);
-  DrawScoreTable();
+  GameOverFrame();
   EXPECT_EQ(world.scoresSaved, 1);
 
   std::vector<std::array<std::string, 4>> lines(10, {"", " : 0", "LE ", "SUR RED 0"});
@@ -730,10 +738,10 @@ TEST_F(ScoreDrawingTest, TitleColourPulsesFromTheFirstCallOfAGame) {
   const std::vector<std::uint8_t> colours = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 50, 49,
                                              48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 40, 41, 42};
   for (int game_ = 0; game_ < 2; ++game_) {
-    world.scoresSaved = 0;  // as ResetGame leaves it
-    pulse = {45, -1};      // whatever the setup screen or the last game left
+    world.scoresSaved = 0;   // as ResetGame leaves it
+    world.pulse = {45, -1};  // whatever the setup screen or the last game left
     for (std::size_t frame = 0; frame < colours.size(); ++frame) {
-      DrawScoreTable();
+      GameOverFrame();
       // T's top row starts at (107, 41).
       ASSERT_EQ(BackBuffer()[kScreenWidth * 41 + 107], colours[frame]) << "frame " << frame;
     }
@@ -742,17 +750,17 @@ TEST_F(ScoreDrawingTest, TitleColourPulsesFromTheFirstCallOfAGame) {
 
 TEST_F(ScoreDrawingTest, SavesOnceAGameAndReadsTheFileAgainNextGame) {
   SetCrafts({{{"UN", 10, 1}, {}, {}, {}}});
-  DrawScoreTable();
+  GameOverFrame();
   const std::uint32_t firstSave = files::OperationCount();
   EXPECT_GT(firstSave, 0u);
-  for (int frame = 0; frame < 5; ++frame) DrawScoreTable();
+  for (int frame = 0; frame < 5; ++frame) GameOverFrame();
   EXPECT_EQ(files::OperationCount(), firstSave) << "the file was touched again in the same game";
   EXPECT_EQ(TableImage(), ImageOf({{"UN", "12/12/2026", 10, 1}}));
 
   // Changed between two games: taken up by the next save.
   WriteFile("score.vq", ImageOf({{"AUTRE", "01/02/2003", 20, 2}}));
   world.scoresSaved = 0;
-  DrawScoreTable();
+  GameOverFrame();
   EXPECT_EQ(TableImage(), ImageOf({{"AUTRE", "01/02/2003", 20, 2}, {"UN", "12/12/2026", 10, 1}}));
 }
 
@@ -773,7 +781,7 @@ TEST_F(ScoreDrawingTest, StringsOf255CharactersAreCutAtTheRightEdge) {
   }
   WriteFile("score.vq", image);
   world.strongMode = 1;
-  DrawScoreTable();
+  GameOverFrame();
 
   // Name cells end at 26 + 6 * 48 + 5 = 319, date cells at 140 + 6 * 29 + 5 = 319.
   std::vector<std::array<std::string, 4>> lines;

@@ -5,7 +5,7 @@ if(ESCADRILLE_TESTS)
   escadrille_add_test(setup_screen_test SOURCES setup_screen_test.cpp
                       LIBRARIES escadrille_screens)
   foreach(test intro_test pause_screen_test)
-    escadrille_add_test(${test} SOURCES ${test}.cpp LIBRARIES escadrille_screens)
+    escadrille_add_test(${test} SOURCES ${test}.cpp LIBRARIES escadrille_shell)
     add_dependencies(${test} pictures)
     target_compile_definitions(${test} PRIVATE ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}")
   endforeach()

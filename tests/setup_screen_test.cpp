@@ -27,8 +27,8 @@ class SetupScreenTest : public testing::Test {
   void SetUp() override {
     headless::Reset();
     headless::SetTimeLimit(20000);
-    game = {};
-    scrollOffset = 0;
+    ResetWorld();
+    world.scrollOffset = 0;
     OpenGraphics();
     std::memset(BackgroundBuffer(), 0, kBackgroundBytes);
     // Every rectangle cut from the sheet is solid.
@@ -171,7 +171,7 @@ TEST_F(SetupScreenTest, HoldingEscapeEndsTheScreenAtTheEndOfThatFrame) {
 
 // Where the previews land, one ship type per player (type 4 with /bigger):
 // centred on the row 40p + 10, type 4 further left for its width.
-TEST_F(SetupScreenTest, PreviewsAndSizesFollowTheShipTypes) {
+TEST_F(SetupScreenTest, PreviewsFollowTheShipTypes) {
   struct Preview {
     std::uint8_t shipType;
     int x, y, width, height;
@@ -187,8 +187,7 @@ TEST_F(SetupScreenTest, PreviewsAndSizesFollowTheShipTypes) {
     const Preview& preview = expected[player - 1];
     const PlayerCraft& craft = world.players[player];
     ASSERT_EQ(craft.shipType, preview.shipType);
-    EXPECT_EQ(craft.width, preview.width);
-    EXPECT_EQ(craft.height, preview.height);
+    EXPECT_EQ(craft.width, 0) << "the setup screen only shows the ship; the game sizes it";
     // The sheet's solid colour right of the texts, within the player's band.
     int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
     for (int y = 40 * player - 10; y < 40 * player + 30; ++y) {

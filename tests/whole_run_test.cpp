@@ -51,8 +51,8 @@ struct Snapshot {
   std::uint32_t at;
   std::vector<std::uint8_t> screen;
   std::array<DacColour, 256> colours;
-  std::vector<std::uint8_t> gameBytes;  // the records, byte for byte
-  GameState game;
+  std::vector<std::uint8_t> gameBytes;  // the craft and enemy records, byte for byte
+  World world;
   std::uint16_t scrollOffset;
   std::uint8_t pulseColour;
   std::optional<std::vector<std::uint8_t>> scoreFile;  // "score.vq" as it lies on the disk
@@ -67,15 +67,21 @@ std::optional<std::vector<std::uint8_t>> ReadScoreFile() {
 }
 
 Snapshot Take(std::uint32_t at) {
-  Snapshot snapshot{at,           {ScreenMemory(), ScreenMemory() + kScreenBytes},
-                    {},           {},
-                    game,         scrollOffset,
-                    pulse.colour, ReadScoreFile()};
+  Snapshot snapshot{at,
+                    {ScreenMemory(), ScreenMemory() + kScreenBytes},
+                    {},
+                    {},
+                    world,
+                    world.scrollOffset,
+                    world.pulse.colour,
+                    ReadScoreFile()};
   for (std::size_t i = 0; i < 256; ++i) {
     snapshot.colours[i] = GetDacColour(static_cast<std::uint8_t>(i));
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&game);
-  snapshot.gameBytes.assign(bytes, bytes + sizeof game);
+  const auto* craft = reinterpret_cast<const std::uint8_t*>(&world.players);
+  const auto* enemies = reinterpret_cast<const std::uint8_t*>(&world.enemies);
+  snapshot.gameBytes.assign(craft, craft + sizeof world.players);
+  snapshot.gameBytes.insert(snapshot.gameBytes.end(), enemies, enemies + sizeof world.enemies);
   return snapshot;
 }
 
@@ -190,9 +196,9 @@ class WholeRunTest : public testing::Test {
   void SetUp() override {
     headless::Reset();
     keyState = {};
-    game = {};
+    ResetWorld();
     scoreTable = {};
-    scrollOffset = 0;
+    world.scrollOffset = 0;
     tarvik = LoadPicture("tarvik.pcx");
     image3 = LoadPicture("image3.pcx");
     title = LoadPicture("title.pcx");
@@ -223,7 +229,7 @@ class WholeRunTest : public testing::Test {
   // is seen to begin.
   void Observe(std::uint32_t now) {
     if (now == 1) PlanIntro();
-    if (setupStart == 0 && scrollOffset != 0) {
+    if (setupStart == 0 && world.scrollOffset != 0) {
       setupStart = now;
       PlanSetup(now);
     }

@@ -140,7 +140,7 @@ void DestroyEnemy(std::uint8_t slot, std::uint8_t credited) {
   if (credited != kNobody) AddPoints(world.players[credited], PointsFor(enemy.kind));
   if (enemy.kind < kFirstBigKind) {
     Explode(static_cast<std::int16_t>(enemy.x + enemy.width / 2 - kExplosionHalf),
-                  static_cast<std::int16_t>(enemy.y + enemy.height / 2 - kExplosionHalf));
+            static_cast<std::int16_t>(enemy.y + enemy.height / 2 - kExplosionHalf));
   } else {
     for (std::uint8_t burst = 0; burst < enemy.kind; ++burst) {
       // x is drawn before y.

@@ -7,7 +7,7 @@ namespace escadrille {
 
 std::uint16_t Random(std::uint16_t n) {
   std::uint16_t scripted = 0;
-  if (TakeScriptedRandom(scripted)) return n == 0 ? 0 : static_cast<std::uint16_t>(scripted % n);
+  if (TakeScriptedRandom(scripted)) return static_cast<std::uint16_t>(n == 0 ? 0 : scripted % n);
   world.randomState = world.randomState * 134775813u + 1u;
   return static_cast<std::uint16_t>((std::uint64_t{world.randomState} * n) >> 32);
 }

@@ -31,6 +31,8 @@ bool TestEscape(FrameKeys keys) {
 
 }  // namespace
 
+void CollectCues(FrameCues* cues) { frameCues = cues; }
+
 void CueSound(std::uint16_t frequency, std::uint16_t milliseconds) {
   AddCue({frequency, milliseconds});
 }
@@ -102,17 +104,21 @@ void RunRules(FrameKeys keys, StepMode mode, StepOutcome& outcome) {
     SpawnEnemy(slot);
     UpdateEnemy(slot);
   }
-  // Tested in every frame: the table shows over the running game until F1.
-  if (NoCraftAlive()) {
-    if (!world.scoresSaved) {
-      world.scoresSaved = 1;
-      StartPulse();
-      outcome.gameOver = true;
-    }
-    StepPulse();
-  }
+  outcome.gameOver = UpdateGameOver();
   outcome.ranRules = true;
   frameCues = outerCues;
+}
+
+bool UpdateGameOver() {
+  // Tested in every frame: the table shows over the running game until F1.
+  if (!NoCraftAlive()) return false;
+  const bool endsNow = !world.scoresSaved;
+  if (endsNow) {
+    world.scoresSaved = 1;
+    StartPulse();
+  }
+  StepPulse();
+  return endsNow;
 }
 
 StepOutcome StepWorld(FrameKeys keys, StepMode mode) {

@@ -48,6 +48,10 @@ StepOutcome StepWorld(FrameKeys keys, StepMode mode);
 bool ApplyControlKeys(FrameKeys keys, StepOutcome& outcome);
 void RunRules(FrameKeys keys, StepMode mode, StepOutcome& outcome);
 
+// Where the cues of the rules go when they run outside a step (tests that
+// call a rule on its own); nullptr: nowhere.
+void CollectCues(FrameCues* cues);
+
 // Where the rules beep, and where they wait between two beeps.
 void CueSound(std::uint16_t frequency, std::uint16_t milliseconds);
 void CueWait(std::uint16_t milliseconds);
@@ -59,6 +63,9 @@ void ScrollBackground(StepMode mode = StepMode::live);
 
 // True while no craft flies.
 bool NoCraftAlive();
+// The game-over test of a frame: while no craft flies the scores are due
+// (true on the frame that ends the game, once) and the pulse steps.
+bool UpdateGameOver();
 
 // True while the frame loop waits on a control key.
 constexpr bool WaitingOnAKey(FramePhase phase) {

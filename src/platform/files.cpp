@@ -119,6 +119,22 @@ int OpenForReadingAndWriting(std::string_view name, File& file) {
   return Opened(O_RDWR, name, file);
 }
 
+int WriteWholeFile(std::string_view name, const std::uint8_t* bytes, std::size_t count) {
+  File existing;
+  const int opened = OpenForReading(name, existing);
+  if (opened == kNotAFile) return kNotAFile;
+  if (opened == 0) {
+    Close(existing);
+    if (const int removed = Remove(name); removed != 0) return removed;
+  }
+  File file;
+  if (const int created = CreateNew(name, 0644, file); created != 0) return created;
+  int failure = Write(file, bytes, count);
+  if (const int closed = Close(file); failure == 0) failure = closed;
+  if (failure != 0) Remove(name);
+  return failure;
+}
+
 int CreateNew(std::string_view name, std::uint32_t permissions, File& file) {
   const Gate gate = Enter(Operation::kCreate);
   if (gate.verdict != Verdict::kRun) return gate.error;

@@ -53,6 +53,11 @@ int OpenForReadingAndWriting(std::string_view name, File& file);
 // (less the umask, as for every new file).
 int CreateNew(std::string_view name, std::uint32_t permissions, File& file);
 
+// A regular file of that name made anew with these bytes (mode 0644 less the
+// umask), or none at all: a file half written is removed. Whatever else has
+// the name (a directory, a FIFO, a device) is left alone and refused.
+int WriteWholeFile(std::string_view name, const std::uint8_t* bytes, std::size_t count);
+
 // Up to bytes bytes into into; fewer (got) only at the end of the file.
 int Read(File file, std::uint8_t* into, std::size_t bytes, std::size_t& got);
 // All count bytes, or an error.

@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_faults.h"
+#include "platform/files.h"
 
 namespace escadrille {
 namespace machine {
@@ -143,7 +146,13 @@ void EnterTextMode() { state.graphicsMode = false; }
 
 namespace {
 
-bool WritePng(std::FILE* file) {
+void AppendToPng(png_structp png, png_bytep bytes, png_size_t count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), bytes, bytes + count);
+}
+
+// The Screen with the current colours as an indexed PNG, made in memory.
+bool EncodePng(std::vector<std::uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -151,7 +160,7 @@ bool WritePng(std::FILE* file) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, AppendToPng, nullptr);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -169,13 +178,27 @@ bool WritePng(std::FILE* file) {
   return true;
 }
 
+// A new file of that name, whole, or none at all. False (errno EEXIST) when
+// the name is taken.
+bool WriteNewFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
+  files::File file;
+  const int created = files::CreateNew(name, 0644, file);
+  if (created != 0) {
+    errno = created > 0 ? created : EEXIST;
+    return false;
+  }
+  bool written = files::Write(file, bytes.data(), bytes.size()) == 0;
+  written = files::Close(file) == 0 && written;
+  if (!written) files::Remove(name);
+  return written;
+}
+
 }  // namespace
 
 bool SaveScreenPng(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = WritePng(file);
-  return std::fclose(file) == 0 && written;
+  std::vector<std::uint8_t> png;
+  if (!EncodePng(png)) return false;
+  return files::WriteWholeFile(path, png.data(), png.size()) == 0;
 }
 
 bool SaveNumberedScreenshot() {
@@ -186,29 +209,16 @@ bool SaveNumberedScreenshot() {
   } else {
     directory = ".";
   }
+  std::vector<std::uint8_t> png;
+  if (!EncodePng(png)) return false;
   for (int number = 0; number <= 9999; ++number) {
     char name[4096];
     const int length =
         std::snprintf(name, sizeof name, "%s/escadrille-%04d.png", directory, number);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return false;
-    // O_EXCL claims the name, so two screenshots never overwrite each other.
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-      ::close(fd);
-      ::unlink(name);
-      return false;
-    }
-    const bool written = WritePng(file);
-    if (std::fclose(file) != 0 || !written) {
-      ::unlink(name);
-      return false;
-    }
-    return true;
+    // A new file claims the name, so two screenshots never overwrite each other.
+    if (WriteNewFile(name, png)) return true;
+    if (errno != EEXIST) return false;
   }
   return false;
 }

@@ -204,7 +204,8 @@ constexpr std::uint8_t kNameX = 26, kScoreX = 80, kDateX = 140, kShipTypeX = 230
 // whose cells would reach past the right edge of the screen are left out.
 void DrawCut(std::uint8_t x, std::uint8_t y, std::string_view text) {
   const int fitting = (kScreenWidth - 1 - kGlyphWidth - x) / kCellWidth;
-  DrawText(x, y, text.substr(0, static_cast<std::size_t>(std::max(fitting, 0))), world.pulse.colour);
+  DrawText(x, y, text.substr(0, static_cast<std::size_t>(std::max(fitting, 0))),
+           world.pulse.colour);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ void PackScoreTable(const ScoreTable& table, ScoreFileImage& image);
 void UnpackScoreTable(const ScoreFileImage& image, ScoreTable& table);
 
 // Once a game, on the frame that ends it: reads "score.vq" into scoreTable,
-// merges the four craft into it (unless a switch is on) and writes it back. No failure is reported: the table in
-// memory is what gets shown.
+// merges the four craft into it (unless a switch is on) and writes it back.
+// No failure is reported: the table in memory is what gets shown.
 void SaveScores();
 
 // Set while a demo is played back: its games are merged into the table in

@@ -142,6 +142,18 @@ bool Truncated(std::string& error) {
   return false;
 }
 
+// The end record must be the last: nothing but the checksum (version 2) after it.
+bool EndIsLast(std::size_t at, std::size_t end, std::string& error) {
+  if (at == end) return true;
+  error = "the demo has bytes after its end";
+  return false;
+}
+
+bool UnknownRecord(std::uint32_t frames, std::string& error) {
+  error = "the demo is damaged after frame " + std::to_string(frames);
+  return false;
+}
+
 bool ParseFrameKeys(const std::uint8_t* at, Demo& demo, std::string& error) {
   const FrameKeys keys = Get32(at);
   if ((keys & ~kAllFrameKeys) != 0) {
@@ -179,16 +191,9 @@ bool ParseVersionOneRecords(std::span<const std::uint8_t> bytes, Demo& demo, std
       }
       demo.checks.push_back(check);
       at += kCheckRecordBytes;
-      if (tag == kEndTag) {
-        if (at != bytes.size()) {
-          error = "the demo has bytes after its end";
-          return false;
-        }
-        return true;
-      }
+      if (tag == kEndTag) return EndIsLast(at, bytes.size(), error);
     } else {
-      error = "the demo is damaged after frame " + std::to_string(frames);
-      return false;
+      return UnknownRecord(frames, error);
     }
   }
   return Truncated(error);
@@ -226,14 +231,9 @@ bool ParseRecords(std::span<const std::uint8_t> bytes, Demo& demo, std::string& 
         continue;
       }
       demo.checks.push_back(check);
-      if (at != end) {
-        error = "the demo has bytes after its end";
-        return false;
-      }
-      return true;
+      return EndIsLast(at, end, error);
     } else {
-      error = "the demo is damaged after frame " + std::to_string(frames);
-      return false;
+      return UnknownRecord(frames, error);
     }
   }
   return Truncated(error);

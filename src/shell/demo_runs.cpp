@@ -160,16 +160,21 @@ Played PlayFrames(const Demo& demo, Playback mode) {
 }
 
 // Version 1's waits ended at once: a new game's F1 came up, and a pause's F2
-// came up, went down and came up again, all between two frames.
-void OverVersionOneWaits(FrameKeys keys, StepOutcome& outcome) {
+// came up, went down and came up again, all between two frames. The keys
+// that take a wait one step further.
+FrameKeys VersionOneWaitKeys(FrameKeys keys) {
   const FrameKeys f1 = KeyBit(kF1Bit), f2 = KeyBit(kF2Bit);
+  switch (world.phase) {
+    case FramePhase::newGameHeld: return keys & ~f1;
+    case FramePhase::pauseHeld: return keys & ~(f1 | f2);
+    case FramePhase::paused: return keys | f2;
+    default: return keys & ~f2;
+  }
+}
+
+void OverVersionOneWaits(FrameKeys keys, StepOutcome& outcome) {
   while (WaitingOnAKey(world.phase)) {
-    switch (world.phase) {
-      case FramePhase::newGameHeld: keys &= ~f1; break;
-      case FramePhase::pauseHeld: keys &= ~(f1 | f2); break;
-      case FramePhase::paused: keys |= f2; break;
-      default: keys &= ~f2; break;
-    }
+    keys = VersionOneWaitKeys(keys);
     ApplyControlKeys(keys, outcome);
   }
 }
@@ -294,6 +299,52 @@ void FinishDemoRecording() {
   std::fprintf(stderr, "escadrille: the demo could not be written to %s\n", recording.path.c_str());
 }
 
+bool RecordKeys(const std::string& path, const DemoHeader& header,
+                std::span<const FrameKeys> keys) {
+  Demo start{};
+  start.header = header;
+  recording = {};
+  recording.path = path;
+  recording.partPath = path + ".part";
+  scoreFileUntouched = true;
+  StartDemoWorld(start);
+  StartDemoRecording();
+  for (const FrameKeys frame : keys) RecordFrame(frame, StepWorld(frame, StepMode::live));
+  FinishDemoRecording();
+  scoreFileUntouched = false;
+  CloseGraphics();
+  const bool written = !recording.failed && recording.frames == keys.size();
+  recording = {};
+  return written;
+}
+
+std::vector<FrameKeys> StepKeysOfVersionOne(const Demo& demo) {
+  std::vector<FrameKeys> steps;
+  StartDemoWorld(demo);
+  const auto step = [&steps](FrameKeys keys) {
+    steps.push_back(keys);
+    return StepWorld(keys, StepMode::quiet);
+  };
+  // The waits begun by a frame's control keys end as version 1 ended them,
+  // at once, before the rules of the next frame.
+  const auto stepOverWaits = [&step](FrameKeys keys) {
+    StepOutcome outcome = step(keys);
+    while (!outcome.ranRules && WaitingOnAKey(world.phase)) {
+      keys = VersionOneWaitKeys(keys);
+      outcome = step(keys);
+    }
+  };
+  FrameKeys controls = 0;
+  for (const FrameKeys keys : demo.frames) {
+    if (world.phase == FramePhase::over) break;
+    stepOverWaits((keys & ~kControlKeys) | controls);
+    controls = keys & kControlKeys;
+  }
+  if (controls != 0 && world.phase != FramePhase::over) stepOverWaits(controls);
+  CloseGraphics();
+  return steps;
+}
+
 // ---- The ways to run ------------------------------------------------------------------
 
 int RecordOrPlay(std::span<const char* const> arguments, const std::string& recordFile,
@@ -341,9 +392,9 @@ int VerifyDemo(const std::string& file) {
                 played.firstDifference);
     return 1;
   }
-  std::printf("%s: %u frames, %s\n", file.c_str(), played.frames,
-              demo.version == kDemoVersionOne ? "every state check matches"
-                                              : "every frame matches");
+  std::printf(
+      "%s: %u frames, %s\n", file.c_str(), played.frames,
+      demo.version == kDemoVersionOne ? "every state check matches" : "every frame matches");
   return 0;
 }
 
@@ -355,10 +406,9 @@ int SyncTestDemo(const std::string& file, std::uint32_t rollback) {
   int exitCode = -1;
   try {
     StartDemoWorld(demo);
-    report = RunSyncTest(static_cast<std::uint32_t>(demo.frames.size()), rollback,
-                         [&demo](std::uint32_t frame, StepMode mode) {
-                           PlayDemoFrame(demo, frame, mode);
-                         });
+    report = RunSyncTest(
+        static_cast<std::uint32_t>(demo.frames.size()), rollback,
+        [&demo](std::uint32_t frame, StepMode mode) { PlayDemoFrame(demo, frame, mode); });
   } catch (const ProgramEnd& end) {
     exitCode = end.exitCode;
   }

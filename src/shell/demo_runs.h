@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "game/step.h"
 #include "shell/demo.h"
@@ -45,6 +46,15 @@ void StartDemoWorld(const Demo& demo);
 // shown and heard. A version 1 frame ran the rules first and its control keys
 // after them, with the waits that they began over at once.
 StepOutcome PlayDemoFrame(const Demo& demo, std::size_t frame, StepMode mode);
+
+// A demo made from keys alone: the world started from the header and stepped
+// by each frame's keys, recorded as a played game is, into path. False (with
+// a message) when the file cannot be written.
+bool RecordKeys(const std::string& path, const DemoHeader& header, std::span<const FrameKeys> keys);
+// The frames of a version 1 recording as the step takes them: each frame's
+// control keys come with the next frame's rules, and the waits that version 1
+// got over at once are frames of their own.
+std::vector<FrameKeys> StepKeysOfVersionOne(const Demo& demo);
 
 // The frame loop's hooks, which do nothing when no demo is recorded.
 // After the intro: the recording's header.

@@ -14,8 +14,8 @@
 namespace escadrille {
 
 struct SyncTestReport {
-  std::uint32_t frames;           // frames played (the first run)
-  std::uint32_t firstDifference;  // 1-based frame whose replay differed; 0: none
+  std::uint32_t frames;             // frames played (the first run)
+  std::uint32_t firstDifference;    // 1-based frame whose replay differed; 0: none
   std::vector<std::string> fields;  // what differed there, first run / replay
   std::uint32_t replayedFrames;
 };

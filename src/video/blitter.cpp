@@ -25,7 +25,6 @@ void CopyRowTransparent(const std::uint8_t* __restrict from, std::uint8_t* __res
   }
 }
 
-
 }  // namespace
 
 void Blit(std::uint16_t width, std::uint16_t height, const std::uint8_t* source, std::int16_t sx,

@@ -1,15 +1,12 @@
 // Writes pictures in the PCX subset the loader reads, with a complete header
 // so that common image tools open them too: 320 x 200, 8 bits, one plane,
 // run-length encoded row by row, then the byte 12 and the 256 colours.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "video/pcx.h"
 
 namespace escadrille {
@@ -65,78 +62,22 @@ std::size_t EncodeRow(const std::uint8_t* row, std::uint8_t* out) {
   return written;
 }
 
-class OutputFile {
- public:
-  explicit OutputFile(std::string path)
-      : path_(std::move(path)),
-        descriptor_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (descriptor_ >= 0) Discard();
-  }
-
-  bool IsOpen() const { return descriptor_ >= 0; }
-
-  bool Write(const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-      const ssize_t n = ::write(descriptor_, bytes, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  bool Finish() {
-    const bool regular = IsRegular();
-    if (::close(std::exchange(descriptor_, -1)) == 0) return true;
-    if (regular) ::unlink(path_.c_str());
-    return false;
-  }
-
- private:
-  // A picture not finished is not left behind; only a regular file is
-  // removed, never a device that happened to be named.
-  void Discard() {
-    const bool regular = IsRegular();
-    ::close(std::exchange(descriptor_, -1));
-    if (regular) ::unlink(path_.c_str());
-  }
-
-  bool IsRegular() const {
-    struct stat status;
-    return ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
-  }
-
-  std::string path_;
-  int descriptor_;
-};
-
 }  // namespace
 
 bool SavePcx(std::string_view name, const std::uint8_t* pixels,
              const std::uint8_t (&palette)[kPaletteBytes]) {
-  OutputFile file{std::string(name)};
-  if (!file.IsOpen()) return false;
-
   std::uint8_t header[kHeaderBytes];
   MakeHeader(header);
-  if (!file.Write(header, sizeof header)) return false;
-
+  std::vector<std::uint8_t> bytes(std::begin(header), std::end(header));
   // At worst every pixel takes a count byte and a value byte.
   std::uint8_t encoded[2 * kWidth];
   for (std::size_t y = 0; y < kHeight; ++y) {
-    const std::size_t bytes = EncodeRow(pixels + y * kWidth, encoded);
-    if (!file.Write(encoded, bytes)) return false;
+    const std::size_t count = EncodeRow(pixels + y * kWidth, encoded);
+    bytes.insert(bytes.end(), encoded, encoded + count);
   }
-
-  const std::uint8_t marker = kPaletteMarker;
-  if (!file.Write(&marker, 1) || !file.Write(palette, kPaletteBytes)) return false;
-  return file.Finish();
+  bytes.push_back(kPaletteMarker);
+  bytes.insert(bytes.end(), palette, palette + kPaletteBytes);
+  return files::WriteWholeFile(name, bytes.data(), bytes.size()) == 0;
 }
 
 }  // namespace escadrille
