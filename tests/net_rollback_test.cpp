@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -176,6 +177,9 @@ struct NetworkCase {
   std::uint32_t inputDelay;
   bool expectRollbacks;
 };
+
+// The case's name, in place of its bytes, in the test's listing.
+void PrintTo(const NetworkCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackAgreement : public ::testing::TestWithParam<NetworkCase> {};
 

@@ -40,6 +40,8 @@ if(ESCADRILLE_TESTS)
   escadrille_add_window_test(e2e_whole_run 300)
   # Demos recorded and played back in the real window.
   escadrille_add_window_test(e2e_demo 180)
+  # Two windows playing one game online over the loopback.
+  escadrille_add_window_test(e2e_online 180)
 endif()
 
 # The installed game, from a temporary prefix.

@@ -47,7 +47,8 @@ void SetupScreen();
 // the screen ends when `finished` says so rather than at the local Escape.
 struct SharedSetup {
   void* context;
-  std::uint8_t localPlayers;  // bit p - 1: player p is typed on this machine
+  // Bit p - 1: player p is typed on this machine (it may change as the machine joins).
+  std::uint8_t (*localPlayers)(void* context);
   // Every frame, with the player whose line changed here (0: none): sends it,
   // and puts the other machines' lines into the world.
   void (*exchange)(void* context, std::uint8_t changedPlayer);

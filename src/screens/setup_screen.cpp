@@ -40,7 +40,7 @@ SetupState setup;
 const SharedSetup* shared = nullptr;
 
 bool TypedHere(std::uint8_t player) {
-  return shared == nullptr || (shared->localPlayers >> (player - 1) & 1) != 0;
+  return shared == nullptr || (shared->localPlayers(shared->context) >> (player - 1) & 1) != 0;
 }
 
 // Up and Down move among the players typed on this machine only.
@@ -154,6 +154,8 @@ void SetupScreen() {
     return;
   }
   do {
+    // The machine's players are known once it has joined.
+    if (!TypedHere(setup.cursorPlayer)) MoveCursor(NextPlayer(setup.cursorPlayer, +1));
     std::uint8_t changed = 0;
     if (KeyWaiting()) {
       const std::uint16_t key = ReadKeyCode();

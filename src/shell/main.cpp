@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
                        !line.syncTestFile.empty() || !line.dumpWorldFile.empty() || line.windowless;
   if (!line.screenshotDirectory.empty())
     desktop.screenshotDirectory = line.screenshotDirectory.c_str();
+  // Online, the others play on: a window without the focus must too.
+  if (line.online != CommandLine::Online::none) desktop.focusPause = false;
   ConfigureDesktop(desktop);
 
   if (!line.playDemoFile.empty()) return PlayDemo(line.playDemoFile);

@@ -41,6 +41,7 @@ struct Online {
   World gameOverWorld;
   StepOutcome lastLive;
   bool playedLive;
+  std::uint64_t retryAtMs;
 };
 Online online;
 
@@ -127,8 +128,26 @@ std::uint32_t HostSeed() {
   return online.options->seed ? *online.options->seed : TimeOfDay() * 2654435761u;
 }
 
+std::uint8_t LocalPlayers(void*) { return online.node.playerMask; }
+
+// A joiner connects once its setup screen is up, and tries again while no
+// host has answered (the host may still be in its intro).
+void KeepTryingToJoin() {
+  net::Node& node = online.node;
+  const bool unanswered = node.phase == net::NodePhase::ended &&
+                          node.endReason == net::NodeEnd::unreachable && node.machine < 0 &&
+                          node.start.kind != net::MessageKind::start;
+  if (node.endpoint != nullptr && !unanswered) return;
+  if (network::NowMs() < online.retryAtMs) return;
+  online.retryAtMs = network::NowMs() + 1000;
+  net::CloseNode(node);
+  std::string error;
+  if (!net::OpenNode(node, online.options->node, error)) node.notice = error;
+}
+
 void ExchangeLines(void*, std::uint8_t changedPlayer) {
   net::Node& node = online.node;
+  if (node.options.role != net::NodeRole::host) KeepTryingToJoin();
   net::ServiceNode(node, 0);
   if (changedPlayer != 0) net::SetLocalLine(node, changedPlayer, LineOf(changedPlayer));
   for (std::uint8_t player = 1; player <= 4; ++player) {
@@ -408,7 +427,14 @@ int RunOnline(std::span<const char* const> arguments, const OnlineOptions& optio
     online.hasInput = true;
   }
   std::string error;
-  if (!net::OpenNode(online.node, options.node, error)) {
+  online.retryAtMs = 0;
+  // The host opens its port at once; a joiner in a window connects from its setup screen.
+  const bool connectLater = !options.windowless && options.node.role != net::NodeRole::host;
+  if (connectLater) {
+    online.node.options = options.node;
+    online.node.machine = -1;
+    online.node.hostPeer = network::kNoPeer;
+  } else if (!net::OpenNode(online.node, options.node, error)) {
     std::fprintf(stderr, "escadrille: %s\n", error.c_str());
     return 2;
   }
@@ -419,7 +445,7 @@ int RunOnline(std::span<const char* const> arguments, const OnlineOptions& optio
       ReadSwitches(arguments);
       started = SetUpWithoutWindow();
     } else {
-      const SharedSetup shared{nullptr, online.node.playerMask, ExchangeLines, SetupFinished};
+      const SharedSetup shared{nullptr, LocalPlayers, ExchangeLines, SetupFinished};
       ShareSetupScreen(&shared);
       IntroSequence(arguments);
       ShareSetupScreen(nullptr);

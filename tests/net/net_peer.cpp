@@ -189,7 +189,8 @@ int Run(const Options& options) {
       if (Done(node, options.frames)) {
         if (doneAt == 0) doneAt = network::NowMs();
         // The host stays until every joiner has what it needs and has gone.
-        if (node.options.role != net::NodeRole::host || AllJoinersGone(node) ||
+        if (node.options.role != net::NodeRole::host ||
+            (AllJoinersGone(node) && net::EveryoneHasEverything(node)) ||
             network::NowMs() - doneAt > 5000) {
           break;
         }
