@@ -7,7 +7,7 @@
 #   net_machines.sh BIN_DIR PORT SCENARIO [MACHINES FRAMES]
 #
 # Scenarios: play (MACHINES machines, FRAMES frames each), leave, spectator,
-# version, garbage.
+# version, desync, garbage.
 set -euo pipefail
 bin=$1 port=$2 scenario=$3 machines=${4:-2} frames=${5:-1000}
 relay_port=$((port + 1))
@@ -144,6 +144,18 @@ PY
     wait_all "$pid_host" "$pid_good"
     grep -q "refused a machine of version toy-2 (protocol 1)" host.err ||
       fail "the host did not say whom it refused"
+    ;;
+  desync)
+    # The joiner's game goes its own way from frame 200: both machines stop at
+    # the next compared frame, and say which.
+    peer host 60 --host "$port" --machines 2 --frames 900 --seed 1
+    peer joinA 60 --join "127.0.0.1:$port" --frames 900 --seed 2 --stray-from 200
+    wait_all "$pid_host" "$pid_joinA"
+    for name in host joinA; do
+      [[ $(field "$name" desync) == 224 ]] || fail "$name did not stop at frame 224"
+      grep -q "the machines disagree from frame 224 on" "$name.txt" || fail "$name did not say so"
+      (($(field "$name" frames) < 300)) || fail "$name played on"
+    done
     ;;
   garbage)
     # Datagrams that are no ENet, and ENet packets that are no game's, at a
