@@ -645,17 +645,24 @@ Advance PlayFrame(Node& node, Keys localKeys) {
     return Advance::waiting;
   }
   AddLocalKeys(node.session, localKeys);
-  Advance result = AdvanceFrame(node.session);
   // A spectator far behind catches up quietly, then shows the present.
+  Advance result = Advance::advanced;
   if (node.options.role == NodeRole::spectator) {
     while (result == Advance::advanced &&
            node.session.confirmed - node.session.frame > 2 * kMostPrediction) {
-      result = AdvanceFrame(node.session);
+      result = AdvanceFrame(node.session, true);
     }
   }
+  if (result == Advance::advanced) result = AdvanceFrame(node.session);
   if (result == Advance::desynced) {
     const std::uint32_t frame = node.session.desyncFrame;
-    if (node.options.role == NodeRole::host) BroadcastEnd(node, EndReason::desync, frame);
+    if (node.options.role == NodeRole::host) {
+      BroadcastEnd(node, EndReason::desync, frame);
+    } else {
+      // The host sees it too from this machine's hash, and stops everyone.
+      SendHashes(node);
+      network::Flush(node.endpoint);
+    }
     End(node, NodeEnd::desync, "the machines disagree from frame " + std::to_string(frame) + " on");
   }
   if (result == Advance::advanced || network::NowMs() - node.lastSendMs >= node.frameMs) {

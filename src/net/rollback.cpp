@@ -218,7 +218,7 @@ bool Reconcile(RollbackSession& session) {
   return session.desyncFrame == kNever;
 }
 
-Advance AdvanceFrame(RollbackSession& session) {
+Advance AdvanceFrame(RollbackSession& session, bool quiet) {
   if (!Reconcile(session)) return Advance::desynced;
   const bool mayPlay = session.localMachine < 0
                            ? session.frame < session.confirmed
@@ -227,7 +227,7 @@ Advance AdvanceFrame(RollbackSession& session) {
     ++session.stats.waits;
     return Advance::waiting;
   }
-  SaveAndPlay(session, false);
+  SaveAndPlay(session, quiet);
   Confirm(session);
   CollectHashes(session);
   return session.desyncFrame != kNever ? Advance::desynced : Advance::advanced;

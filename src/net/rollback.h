@@ -115,7 +115,9 @@ bool Reconcile(RollbackSession& session);
 // Reconciles, then plays the present frame, unless
 // the machine is too far ahead of the confirmed frames (it waits) or the
 // machines disagree (desynced).
-Advance AdvanceFrame(RollbackSession& session);
+// Quiet: the frame is played as the frames played again are (a spectator
+// catching up).
+Advance AdvanceFrame(RollbackSession& session, bool quiet = false);
 
 // The keys of a frame from what is known, the others predicted.
 Keys MergedKeys(const RollbackSession& session, std::uint32_t frame);

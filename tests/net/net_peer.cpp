@@ -2,6 +2,7 @@
 // or watches over real sockets, plays a number of frames with seeded keys at
 // the game's pace, and prints what it saw; the multi-machine tests start
 // several and compare. With --playback, replays a file of keys instead.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +158,15 @@ int Run(const Options& options) {
       lastNotice = node.notice;
       std::fprintf(stderr, "net_peer: %s\n", lastNotice.c_str());
     }
-    if (node.phase == net::NodePhase::ended) break;
+    if (node.phase == net::NodePhase::ended) {
+      // A spectator plays to the end what it has, even once the host has gone.
+      if (node.options.role == net::NodeRole::spectator) {
+        while (node.session.frame < std::min(node.session.confirmed, options.frames) &&
+               net::AdvanceFrame(node.session) == net::Advance::advanced) {
+        }
+      }
+      break;
+    }
     if (node.phase == net::NodePhase::lobby) {
       if (node.options.role == net::NodeRole::host) {
         int machines = 1;
