@@ -180,6 +180,7 @@ bool SetUpWithoutWindow() {
   PrepareWithoutIntro();
   const std::uint64_t until = network::NowMs() + 60000;
   bool linesSent = false;
+  std::uint64_t allInSince = 0;
   while (network::NowMs() < until) {
     net::ServiceNode(node, 10);
     if (node.phase == net::NodePhase::ended) return false;
@@ -199,8 +200,25 @@ bool SetUpWithoutWindow() {
     }
     if (node.options.role == net::NodeRole::host) {
       int machines = 1;
-      for (const net::RemotePeer& peer : node.peers) machines += peer.welcomed && peer.machine > 0;
-      if (machines >= online.options->machines) {
+      std::uint8_t players = node.playerMask;
+      for (const net::RemotePeer& peer : node.peers) {
+        if (!peer.welcomed || peer.machine <= 0) continue;
+        ++machines;
+        players |= peer.playerMask;
+      }
+      // Once every machine is in and has named its players (or has had a
+      // few seconds to), as the host's Escape would on the setup screen.
+      bool named = true;
+      for (std::uint8_t player = 1; player <= 4; ++player) {
+        if ((players >> (player - 1) & 1) != 0 && node.lines[player - 1u].name.length == 0) {
+          named = false;
+        }
+      }
+      if (machines >= online.options->machines && allInSince == 0) allInSince = network::NowMs();
+      if (allInSince != 0 && (named || network::NowMs() - allInSince > 3000)) {
+        for (std::uint8_t player = 1; player <= 4; ++player) {
+          if ((node.playerMask >> (player - 1) & 1) == 0) PutLine(player, node.lines[player - 1u]);
+        }
         net::StartGame(node, HostSeed(), world.scrollOffset, Switches());
         return true;
       }
@@ -341,8 +359,14 @@ void PlayOnline() {
   net::Node& node = online.node;
   const bool host = node.options.role == net::NodeRole::host;
   std::uint64_t overSince = 0;
+  std::string told;
   for (;;) {
     net::ServiceNode(node, 0);
+    // What the network says (who left, who stopped answering), as it happens.
+    if (node.notice != told && node.phase != net::NodePhase::ended) {
+      told = node.notice;
+      std::fprintf(stderr, "escadrille: %s\n", told.c_str());
+    }
     if (node.phase == net::NodePhase::ended) {
       // The host's end: the last keys before it are still on their way.
       if (node.endReason == net::NodeEnd::hostQuit && !host) {

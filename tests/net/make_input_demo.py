@@ -2,7 +2,8 @@
 """Writes a demo (format version 1) whose frames hold seeded keys for some
 players, held for a few frames at a time, and now and then an F1: the keys
 that a machine of an online game takes with --input-from. Its hashes are
-zero: such a file gives keys, it proves nothing."""
+zero: such a file gives keys, it proves nothing. With a fifth argument, Escape
+is held from that frame on."""
 import random
 import struct
 import sys
@@ -10,6 +11,7 @@ import sys
 
 def main():
     seed, frames, players, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+    escape_from = int(sys.argv[5]) if len(sys.argv) > 5 else frames + 1
     chance = random.Random(seed)
     header = b"ESCDEMO\x1a" + struct.pack("<HHIH", 1, 0, seed, 0)
     for player in range(1, 5):
@@ -26,6 +28,8 @@ def main():
         keys = held
         if chance.randrange(1500) == 0:
             keys |= 1 << 20  # F1: a new game
+        if frame > escape_from:
+            keys |= 1 << 22  # Escape
         records += b"F" + struct.pack("<I", keys)
         if frame % 350 == 0:
             records += b"H" + struct.pack("<IQ", frame, 0)

@@ -3,8 +3,9 @@
 # on this machine: a host with two players, two joiners with one each, and a
 # spectator, the others reaching the host through the relay (50 ms each way,
 # 20 ms of jitter, 5% lost). Each machine takes its keys from a demo made for
-# it and records the game; the recordings must be the same file, and it must
-# verify offline with the same hashes. Loopback only, bounded in time.
+# it and records the game; one joiner presses Escape half-way and leaves. The
+# recordings of the others must be the same file, and it must verify offline
+# with the same hashes. Loopback only, bounded in time.
 #
 #   net_game.sh ESCADRILLE RELAY DATA_DIR PORT FRAMES
 set -euo pipefail
@@ -31,7 +32,7 @@ pids+=($!)
 python3 "$here/make_input_demo.py" 11 "$frames" 12 host-keys.demo
 # The joiners come in either order: each has keys for both of their players.
 python3 "$here/make_input_demo.py" 12 "$frames" 34 join1-keys.demo
-python3 "$here/make_input_demo.py" 13 "$frames" 34 join2-keys.demo
+python3 "$here/make_input_demo.py" 13 "$frames" 34 join2-keys.demo $((frames / 2))
 
 machine() { # NAME ARGS...
   local name=$1
@@ -48,7 +49,11 @@ for pid in "${pids[@]:1}"; do wait "$pid" || fail "a machine failed (exit $?)"; 
 
 hash=$(sed -n 's/.* hash \([^ ]*\) .*/\1/p' host.txt)
 [[ -n $hash ]] || fail "the host reported nothing"
-for name in host join1 join2 watcher; do
+grep -q "left the game" join2.txt || fail "the joiner that pressed Escape did not leave"
+for name in host join1; do
+  grep -q "P[34] left the game" "$name.err" || fail "$name was not told who left"
+done
+for name in host join1 watcher; do
   [[ $(sed -n 's/.* hash \([^ ]*\) .*/\1/p' "$name.txt") == "$hash" ]] || fail "$name ends in another world"
   cmp -s host.demo "$name.demo" || fail "$name recorded another game"
   sed -n 's/^online: \(.*\)/'"$name"': \1/p' "$name.txt"
