@@ -42,8 +42,19 @@ struct Online {
   StepOutcome lastLive;
   bool playedLive;
   std::uint64_t retryAtMs;
+  // The last news from the network, shown for a few seconds.
+  std::string news;
+  int newsFrames;
 };
 Online online;
+
+// The font has capitals only; a line fits in 53 cells.
+std::string Capitals(const std::string& text) {
+  std::string line;
+  for (const char c : text) line += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  if (line.size() > 52) line.resize(52);
+  return line;
+}
 
 // ---- Pace ---------------------------------------------------------------------
 
@@ -78,7 +89,8 @@ void Advance(void*, net::Keys keys, bool quiet) {
     online.gameOverFrame = net::kNever;  // played again, it ends no game
   }
   if (!quiet) {
-    PresentStep(outcome, false);
+    PresentStep(outcome, false, online.newsFrames > 0 ? std::string_view(online.news) : "");
+    if (online.newsFrames > 0) --online.newsFrames;
     online.lastLive = outcome;
     online.playedLive = true;
   }
@@ -323,15 +335,27 @@ bool WriteDemo(const std::string& path, std::uint32_t frames) {
 
 // ---- The end ------------------------------------------------------------------------
 
+// The palette's brightest colour, for a line over a picture of its own palette.
+std::uint8_t BrightestColour() {
+  std::uint8_t brightest = 0;
+  int most = -1;
+  for (int index = 0; index < 256; ++index) {
+    const DacColour colour = GetDacColour(static_cast<std::uint8_t>(index));
+    const int light = colour.red + colour.green + colour.blue;
+    if (light > most) {
+      most = light;
+      brightest = static_cast<std::uint8_t>(index);
+    }
+  }
+  return brightest;
+}
+
 // The closing picture, with the line that says why the game ended.
 void ClosingPicture(const std::string& why) {
   if (online.options->windowless) return;
   ClearBuffer(BackBuffer());
   LoadPcx("thanks.pcx", BackBuffer());
-  std::string line;
-  for (const char c : why) line += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  if (line.size() > 60) line.resize(60);
-  DrawText(4, 190, line, 15);
+  DrawText(4, 190, Capitals(why), BrightestColour());
   Present();
   while (keyState.esc) Idle();
   while (!keyState.esc) Idle();
@@ -366,6 +390,8 @@ void PlayOnline() {
     if (node.notice != told && node.phase != net::NodePhase::ended) {
       told = node.notice;
       std::fprintf(stderr, "escadrille: %s\n", told.c_str());
+      online.news = Capitals(told);
+      online.newsFrames = 150;
     }
     if (node.phase == net::NodePhase::ended) {
       // The host's end: the last keys before it are still on their way.
@@ -430,6 +456,7 @@ int RunOnline(std::span<const char* const> arguments, const OnlineOptions& optio
   online.hasInput = false;
   online.inputFrame = 0;
   online.gameOverFrame = net::kNever;
+  online.newsFrames = 0;
   if (!options.inputFrom.empty()) {
     std::string error;
     std::vector<std::uint8_t> bytes;

@@ -6,6 +6,7 @@
 #include "screens/score_table.h"
 #include "screens/screens.h"
 #include "shell/demo_runs.h"
+#include "video/font.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
 
@@ -45,7 +46,7 @@ void ShowStep(const StepOutcome& outcome) {
   if (outcome.ranRules) Delay(kFrameMs);
 }
 
-void PresentStep(const StepOutcome& outcome, bool mergeScores) {
+void PresentStep(const StepOutcome& outcome, bool mergeScores, std::string_view news) {
   PlayCues(outcome.cues);
   if (PauseShown(world.phase) != pauseOnScreen) {
     pauseOnScreen = !pauseOnScreen;
@@ -61,6 +62,7 @@ void PresentStep(const StepOutcome& outcome, bool mergeScores) {
     if (outcome.gameOver && mergeScores) SaveScores();
     DrawScoreTable();
   }
+  if (!news.empty()) DrawText(4, 180, news, 15);
   Present();
 }
 
