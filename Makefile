@@ -4,7 +4,9 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 
-.PHONY: setup play build release-game test check bench soak fuzz pictures-sheet format clean
+.PHONY: setup play build release-game install deb test check bench soak fuzz pictures-sheet format \
+        clean web web-play web-pictures
+PREFIX ?= /usr/local
 
 setup:
 	@scripts/setup
@@ -22,12 +24,51 @@ release-game: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target escadrille
 
-# Every test: the unit tests, the whole game headless, the demos, and the
-# game in a real window under a virtual display.
-test: release-game
+# The game, its pictures, manual page, desktop entry, AppStream metadata and
+# icon under $(PREFIX) (DESTDIR= is honoured as usual).
+install: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target escadrille pictures icon
+	@cmake --install build/release --prefix $(PREFIX)
+
+# build/package/escadrille_VERSION_ARCH.deb, for `apt install ./escadrille_*.deb`,
+# checked by lintian.
+deb: setup
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@cpack --preset package >/dev/null
+	@lintian --fail-on error,warning build/package/escadrille_*.deb
+	@ls build/package/escadrille_*.deb
+
+# Every test: the unit tests, the whole game headless, the demos, the game in
+# a real window under a virtual display, and the package installed and removed
+# (made first); then the browser build's: the page in headless Chromium, the
+# headless tests as wasm under node and the demos verified by the page's own
+# module.
+test: release-game deb web
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test
 	@ctest --preset test
+	@cmake --build --preset web
+	@ctest --preset web
+
+# The pictures the page packs: drawn by the native tool into play/.
+web-pictures: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target pictures
+
+# The game in a browser: build/web/site holds index.html, page.js,
+# escadrille.js, escadrille.wasm and escadrille.data, which any static web
+# server serves as they are.
+web: web-pictures
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web --target escadrille
+	@echo "The page is in build/web/site/"
+
+WEB_PORT ?= 8000
+web-play: web
+	@echo "Escadrille in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web/site
 
 # Every test but those in a real window, for the edit-compile-test loop.
 check: release-game

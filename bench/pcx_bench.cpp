@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/pcx_baseline.h"
+#include "sdl/pcx_baseline.h"
 #include "video/pcx.h"
 
 namespace {

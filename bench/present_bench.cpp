@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/bench_window.h"
 #include "platform/sdl/present.h"
-#include "platform/sdl/sdl_blit_baseline.h"
+#include "sdl/bench_window.h"
+#include "sdl/sdl_blit_baseline.h"
 
 namespace {
 
@@ -142,6 +142,56 @@ void BM_SharpPresent(benchmark::State& state) {
   state.SetLabel(escadrille::sdl::BenchWindowDriver());
   escadrille::sdl::CloseBenchWindow(window);
 }
+
+// A game's frames: a starfield as dense as the game's (one pixel in sixteen
+// lit) scrolling by one pixel a frame, each frame drawn over the one before,
+// only what changed written.
+struct Starfield {
+  static constexpr int kFrames = 16;
+  std::vector<std::uint8_t> frames[kFrames];
+  Starfield() {
+    std::vector<std::uint8_t> background(kScreenBytes);
+    std::uint32_t seed = 7;
+    for (int star = 0; star < static_cast<int>(kScreenBytes) / 16; ++star) {
+      seed = seed * 1664525u + 1013904223u;
+      background[(seed >> 8) % kScreenBytes] = static_cast<std::uint8_t>(16 + (seed >> 28));
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+      frames[frame].resize(kScreenBytes);
+      for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+          frames[frame][static_cast<std::size_t>(y * kScreenWidth + x)] =
+              background[static_cast<std::size_t>(y * kScreenWidth + (x + frame) % kScreenWidth)];
+        }
+      }
+    }
+  }
+};
+
+void BM_GamePresent(benchmark::State& state) {
+  static const Starfield starfield;
+  const Frame& frame = TheFrame();
+  escadrille::sdl::ColourLookup lookup;
+  escadrille::sdl::BuildColourLookup(frame.dac, lookup);
+  escadrille::sdl::BenchWindow* window = escadrille::sdl::OpenBenchWindow(960, 720);
+  if (window == nullptr) {
+    state.SkipWithError("SDL could not open a window");
+    return;
+  }
+  escadrille::sdl::ScaleAndPresent(window, starfield.frames[0].data(), lookup);
+  int shown = 0;
+  for (auto _ : state) {
+    const int next = (shown + 1) % Starfield::kFrames;
+    escadrille::sdl::ScaleAndPresentChanges(window, starfield.frames[next].data(),
+                                            starfield.frames[shown].data(), lookup);
+    shown = next;
+  }
+  state.SetLabel(escadrille::sdl::BenchWindowDriver());
+  escadrille::sdl::CloseBenchWindow(window);
+}
+
+BENCHMARK(BM_ClearAndPresent)->Name("PresentGame960x720/baseline")->UseRealTime();
+BENCHMARK(BM_GamePresent)->Name("PresentGame960x720/ours")->UseRealTime();
 
 BENCHMARK(BM_ClearAndPresent)->Name("PresentSharp960x720/baseline")->UseRealTime();
 BENCHMARK(BM_SharpPresent)->Name("PresentSharp960x720/ours")->UseRealTime();

@@ -1,3 +1,3 @@
 # The window's present conversion against SDL's own paletted blit.
 target_sources(escadrille_bench PRIVATE present_bench.cpp)
-target_link_libraries(escadrille_bench PRIVATE escadrille_platform_sdl_present)
+target_link_libraries(escadrille_bench PRIVATE escadrille_sdl_baselines)

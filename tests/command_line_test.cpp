@@ -1,5 +1,6 @@
 // The command line: our options, the game's own switches passed on as they
-// are, unknown "--" options set aside to be reported, bad values refused.
+// are, unknown "--" options set aside to be reported, bad values refused, and
+// the options given winning over the settings file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,21 +17,40 @@ CommandLine Read(std::vector<const char*> arguments) {
 }
 
 TEST(CommandLine, OptionsAreReadAndSwitchesPassOnInOrder) {
-  const CommandLine line =
-      Read({"/strong", "--data-dir", "/usr/share/escadrille", "--save-dir=/tmp/s", "x", "--scale",
-            "4", "--aspect=square", "--integer", "--fullscreen", "--no-focus-pause", "--sound",
-            "--screenshot-dir", "shots", "--record", "a.demo", "/BIGGER", "--frobnicate"});
+  const CommandLine line = Read({"/strong",
+                                 "--data-dir",
+                                 "/usr/share/escadrille",
+                                 "--save-dir=/tmp/s",
+                                 "x",
+                                 "--scale",
+                                 "4",
+                                 "--aspect=square",
+                                 "--integer",
+                                 "--fullscreen",
+                                 "--no-focus-pause",
+                                 "--sound",
+                                 "--screenshot-dir",
+                                 "shots",
+                                 "--record",
+                                 "a.demo",
+                                 "/BIGGER",
+                                 "--frobnicate",
+                                 "--config",
+                                 "mine.ini",
+                                 "--print-keys"});
   EXPECT_TRUE(line.error.empty()) << line.error;
   EXPECT_EQ(line.dataDirectory, "/usr/share/escadrille");
   EXPECT_EQ(line.saveDirectory, "/tmp/s");
   EXPECT_EQ(line.screenshotDirectory, "shots");
   EXPECT_EQ(line.recordFile, "a.demo");
+  EXPECT_EQ(line.configFile, "mine.ini");
+  EXPECT_TRUE(line.printKeys);
   EXPECT_EQ(line.desktop.scale, 4);
   EXPECT_EQ(line.desktop.aspect, Aspect::square);
-  EXPECT_TRUE(line.desktop.integerScaling);
-  EXPECT_TRUE(line.desktop.fullscreen);
-  EXPECT_FALSE(line.desktop.focusPause);
-  EXPECT_TRUE(line.desktop.sound);
+  EXPECT_EQ(line.desktop.integerScaling, true);
+  EXPECT_EQ(line.desktop.fullscreen, true);
+  EXPECT_EQ(line.desktop.focusPause, false);
+  EXPECT_EQ(line.desktop.sound, true);
   EXPECT_EQ(line.gameArguments, (std::vector<std::string>{"/strong", "x", "/BIGGER"}));
   EXPECT_EQ(line.unknownOptions, std::vector<std::string>{"--frobnicate"});
 }
@@ -38,12 +58,73 @@ TEST(CommandLine, OptionsAreReadAndSwitchesPassOnInOrder) {
 TEST(CommandLine, WithoutOptionsTheGamePlaysAsItAlwaysDid) {
   const CommandLine line = Read({});
   EXPECT_TRUE(line.error.empty());
-  EXPECT_EQ(line.desktop.aspect, Aspect::fourThree);
-  EXPECT_EQ(line.desktop.scale, 0);
-  EXPECT_FALSE(line.desktop.integerScaling || line.desktop.fullscreen || line.desktop.sound);
-  EXPECT_TRUE(line.desktop.focusPause);
-  EXPECT_TRUE(line.dataDirectory.empty() && line.saveDirectory.empty());
+  const DesktopChoices& given = line.desktop;
+  EXPECT_FALSE(given.aspect || given.scale || given.integerScaling || given.fullscreen ||
+               given.focusPause || given.sound);
+  EXPECT_TRUE(line.dataDirectory.empty() && line.saveDirectory.empty() && line.configFile.empty() &&
+              !line.printKeys);
   EXPECT_TRUE(line.gameArguments.empty() && line.unknownOptions.empty());
+
+  Settings settings = DefaultSettings();
+  ApplyCommandLine(line, settings);
+  const DesktopSettings desktop = settings.desktop;
+  EXPECT_EQ(desktop.aspect, Aspect::fourThree);
+  EXPECT_EQ(desktop.scale, 0);
+  EXPECT_FALSE(desktop.integerScaling || desktop.fullscreen || desktop.sound);
+  EXPECT_TRUE(desktop.focusPause);
+}
+
+// A file that says the opposite of every default, and a command line that
+// gives some options: each option given wins, the file holds the rest.
+TEST(CommandLine, TheOptionsGivenWinOverTheSettingsFile) {
+  const char* file =
+      "[window]\naspect = square\nscale = 5\ninteger = yes\nfullscreen = yes\n"
+      "focus-pause = no\n[sound]\nbeeps = yes\n"
+      "[directories]\ndata = /d\nsave = /s\nscreenshots = /p\n";
+  struct Case {
+    std::vector<const char*> arguments;
+    Aspect aspect;
+    int scale;
+    bool integer, fullscreen, focusPause, sound;
+    const char *data, *save, *screenshots;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // options                                   aspect             scale  integer fullscreen
+      //                                           focus-pause sound  data, save, screenshots
+      {{},                                         Aspect::square,    5, true, true,
+                                                   false, true,       "/d", "/s", "/p"},
+      {{"--aspect", "4:3", "--scale", "2"},        Aspect::fourThree, 2, true, true,
+                                                   false, true,       "/d", "/s", "/p"},
+      {{"--data-dir", "here", "--save-dir", "there", "--screenshot-dir", "shots"},
+                                                   Aspect::square,    5, true, true,
+                                                   false, true,       "here", "there", "shots"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "no options" : c.arguments[0]);
+    Settings settings = DefaultSettings();
+    std::vector<std::string> problems;
+    ReadSettingsText(file, "test.ini", settings, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    ApplyCommandLine(Read(c.arguments), settings);
+    const DesktopSettings& desktop = settings.desktop;
+    EXPECT_EQ(desktop.aspect, c.aspect);
+    EXPECT_EQ(desktop.scale, c.scale);
+    EXPECT_EQ(desktop.integerScaling, c.integer);
+    EXPECT_EQ(desktop.fullscreen, c.fullscreen);
+    EXPECT_EQ(desktop.focusPause, c.focusPause);
+    EXPECT_EQ(desktop.sound, c.sound);
+    EXPECT_EQ(settings.dataDirectory, c.data);
+    EXPECT_EQ(settings.saveDirectory, c.save);
+    EXPECT_EQ(settings.screenshotDirectory, c.screenshots);
+  }
+  // Flags that only switch on win over a file that has them off.
+  Settings settings = DefaultSettings();
+  ApplyCommandLine(Read({"--integer", "--fullscreen", "--sound", "--no-focus-pause"}), settings);
+  EXPECT_TRUE(settings.desktop.integerScaling && settings.desktop.fullscreen &&
+              settings.desktop.sound);
+  EXPECT_FALSE(settings.desktop.focusPause);
 }
 
 TEST(CommandLine, BadValuesAreRefused) {
@@ -123,13 +204,15 @@ TEST(CommandLine, BadOnlineValuesAreRefused) {
 TEST(CommandLine, HelpListsEveryOptionAndSwitch) {
   const std::string help = HelpText();
   for (const char* option :
-       {"--help",       "--version",    "--data-dir", "--save-dir",   "--screenshot-dir",
-        "--aspect",     "--scale",      "--integer",  "--fullscreen", "--no-focus-pause",
-        "--sound",      "--record",     "--playdemo", "--timedemo",   "--verify",
-        "--host",       "--join",       "--watch",    "--players",    "--input-delay",
-        "--windowless", "--input-from", "/strong",    "/tanker",      "/bigger"}) {
+       {"--help",    "--version",     "--data-dir",   "--save-dir",   "--screenshot-dir",
+        "--aspect",  "--scale",       "--integer",    "--fullscreen", "--no-focus-pause",
+        "--sound",   "--record",      "--playdemo",   "--timedemo",   "--verify",
+        "--config",  "--print-keys",  "--host",       "--join",       "--watch",
+        "--players", "--input-delay", "--windowless", "--input-from", "/strong",
+        "/tanker",   "/bigger"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+  EXPECT_NE(help.find("3 when no display can be opened"), std::string::npos) << help;
 }
 
 }  // namespace

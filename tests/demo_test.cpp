@@ -77,8 +77,7 @@ class DemoTest : public testing::Test {
     headless::SchedulePress(16000, kEscapeMake);
     headless::ScheduleRelease(16100, kEscapeMake);
     headless::SchedulePress(16200, kEscapeMake);
-    const char* noArguments[] = {nullptr};
-    return RecordOrPlay(std::span<const char* const>(noArguments, 0), path);
+    return RecordOrPlay({}, path);  // no arguments
   }
 
   PlayDirectory play;

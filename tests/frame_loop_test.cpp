@@ -61,8 +61,7 @@ class FrameLoopTest : public testing::Test {
   }
 
   int Run() {
-    const char* noArguments[] = {nullptr};
-    return RunEscadrille(std::span<const char* const>(noArguments, 0));
+    return RunEscadrille({});  // no arguments
   }
 
   // What the game looks like at every virtual millisecond from its start.

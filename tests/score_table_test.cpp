@@ -354,7 +354,6 @@ TEST_F(ScoreTableTest, SwitchOnWritesTheFileBackByteForByte) {
 const std::vector<Row> kMemoryRows = Ranks("MEMOIRE", 900, 50);
 const std::vector<Row> kFileRows = Ranks("FICHIER", 1000, 100);
 const Craft kWinner{"GAGNANT", 5000, 3};
-constexpr Date kToday{2026, 12, 12};
 
 Bytes FileTable(std::size_t size = kFileBytes) {
   Bytes bytes = ImageOf(kFileRows);
@@ -411,14 +410,16 @@ Child StartChild(const std::function<void(int channel)>& body) {
 }
 
 // Runs SaveScores as an ordinary user: when the tests run as root, in a child
-// that has become one, whose table comes back through a pipe.
-void SaveScoresAsOrdinaryUser() {
+// that has become one (in `group` too, if given), whose table comes back
+// through a pipe.
+void SaveScoresAsOrdinaryUser(gid_t group = 0) {
   if (!Root()) {
     SaveScores();
     return;
   }
-  const Child child = StartChild([](int channel) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+  const Child child = StartChild([group](int channel) {
+    if (::setgroups(group != 0 ? 1 : 0, &group) != 0 || ::setgid(kNobody) != 0 ||
+        ::setuid(kNobody) != 0) {
       ::_exit(99);
     }
     SaveScores();
@@ -664,6 +665,121 @@ TEST_F(SaveStepsTest, KilledBeforeEachStep) {
   }
 }
 
+// ---- Links and owners -------------------------------------------------------------
+
+// A score file reached through symbolic links is saved through to the file at
+// their end, and every link stays as it was; the new file keeps the old one's
+// owner, group and mode, as far as the one who plays may set them.
+TEST_F(ScoreTableTest, LinksAreSavedThroughAndOwnersKeptWherePermitted) {
+  constexpr gid_t kShared = 4242;  // a group of players sharing the file
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* target;  // the file that must hold the new table
+    bool byPlayer;       // saved by an ordinary user (nobody), else by root
+    gid_t playerGroup;
+    mode_t umask;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    bool saved;
+  };
+  const fs::path here = directory_;
+  const auto fileAt = [](const char* name, unsigned mode, uid_t user, gid_t group) {
+    WriteFile(name, FileTable());
+    ASSERT_EQ(::chown(name, user, group), 0);
+    fs::permissions(name, fs::perms(mode));
+  };
+  const Case cases[] = {
+      {"a relative link to another directory",
+       [&] {
+         fs::create_directory("kept");
+         fileAt("kept/real.vq", 0640, 0, 0);
+         fs::create_symlink("kept/real.vq", "score.vq");
+       },
+       "kept/real.vq", false, 0, 022, 0, 0, 0640, true},
+      {"an absolute link",
+       [&] {
+         fs::create_directory("kept");
+         fileAt("kept/real.vq", 0600, 0, 0);
+         fs::create_symlink(here / "kept" / "real.vq", "score.vq");
+       },
+       "kept/real.vq", false, 0, 022, 0, 0, 0600, true},
+      {"a link to a link, each relative to its own directory",
+       [&] {
+         fs::create_directories("a/b");
+         fileAt("a/b/real.vq", 0644, 0, 0);
+         fs::create_symlink("b/real.vq", "a/link.vq");
+         fs::create_symlink("a/link.vq", "score.vq");
+       },
+       "a/b/real.vq", false, 0, 022, 0, 0, 0644, true},
+      {"a link to a file not made yet",
+       [&] {
+         fs::create_directory("kept");
+         fs::create_symlink("kept/new.vq", "score.vq");
+       },
+       "kept/new.vq", false, 0, 022, 0, 0, 0644, true},
+      {"a player's file, saved by root", [&] { fileAt("score.vq", 0640, kNobody, kNobody); },
+       "score.vq", false, 0, 022, kNobody, kNobody, 0640, true},
+      // The mode as a rewrite always made it: the old one's, less the umask.
+      {"a root-owned file the player may write: saved, the owner cannot be kept",
+       [&] { fileAt("score.vq", 0666, 0, 0); }, "score.vq", true, 0, 022, kNobody, kNobody, 0644,
+       true},
+      {"a root-owned file the player may not write: left alone",
+       [&] { fileAt("score.vq", 0644, 0, 0); }, "score.vq", true, 0, 022, 0, 0, 0644, false},
+      {"a group's file, saved by a player of the group: the group is kept",
+       [&] { fileAt("score.vq", 0664, 0, kShared); }, "score.vq", true, kShared, 002, kNobody,
+       kShared, 0664, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.byPlayer && !Root()) continue;  // the owners are made by root
+    fs::current_path(directory_);
+    for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
+    const mode_t umask = ::umask(c.umask);
+    headless::Reset();
+    ResetWorld();
+    SetCrafts({kWinner, Craft{}, Craft{}, Craft{}});
+    SetTable(ImageOf(kMemoryRows));
+    c.prepare();
+    if (c.byPlayer) {
+      ASSERT_EQ(::chown(directory_.c_str(), kNobody, kNobody), 0);
+    }
+    std::vector<std::pair<fs::path, fs::path>> links;
+    for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+      if (entry.is_symlink()) links.emplace_back(entry.path(), fs::read_symlink(entry.path()));
+    }
+
+    const bool existed = fs::exists(c.target);
+    if (c.byPlayer) {
+      SaveScoresAsOrdinaryUser(c.playerGroup);
+    } else {
+      SaveScores();
+    }
+    ::umask(umask);
+
+    for (const auto& [link, target] : links) {
+      ASSERT_TRUE(fs::is_symlink(link)) << link << " is no longer a link";
+      EXPECT_EQ(fs::read_symlink(link), target) << link;
+    }
+    const Bytes merged = WithWinnerOnTop(existed ? FileTable() : ImageOf(kMemoryRows));
+    if (c.saved) {
+      EXPECT_EQ(ReadFile(c.target), merged);
+    } else {
+      EXPECT_EQ(ReadFile(c.target), FileTable());
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(c.target, &status), 0);
+    EXPECT_EQ(status.st_uid, c.owner);
+    EXPECT_EQ(status.st_gid, c.group);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+      EXPECT_NE(entry.path().extension(), ".tmp") << "the new file was left behind";
+    }
+    ASSERT_EQ(::chown(directory_.c_str(), 0, 0), 0);
+  }
+}
+
 TEST_F(ScoreTableTest, AFailedSaveLeavesPicturesLoading) {
   const std::uint8_t palette[kPaletteBytes] = {};
   const Bytes pixels(kBufferBytes, 7);
@@ -789,7 +905,7 @@ TEST_F(ScoreDrawingTest, StringsOf255CharactersAreCutAtTheRightEdge) {
     const std::uint8_t* entry = image.data() + kEntryBytes * rank;
     const std::string name(entry + 1, entry + 1 + 48);
     const std::string date(entry + 257, entry + 257 + 26);
-    const unsigned score = entry[512] | entry[513] << 8;
+    const auto score = static_cast<unsigned>(entry[512] | entry[513] << 8);
     lines.push_back({name, " : " + std::to_string(score), "LE " + date, "SUR RED 255"});
   }
   EXPECT_TRUE(Frame() == Expected(lines, 41));

@@ -17,7 +17,7 @@
 
 #include "input/keyboard.h"
 #include "platform/platform.h"
-#include "platform/sdl/event_feed.h"
+#include "sdl/event_feed.h"
 
 namespace escadrille {
 namespace {
@@ -67,6 +67,7 @@ class SdlBackendTest : public testing::Test {
     RestoreKeyboard();
     SetTextMode();
     ConfigureDesktop({});
+    SetPadButtonMap({});
   }
   int Plug() {
     const int pad = sdl::PlugPad();
@@ -238,6 +239,34 @@ TEST_F(SdlBackendTest, PadsTakeFreeSlotsInTheOrderConnectedAndGiveThemBack) {
   sdl::UnplugPad(plugged[0]);
   Delay(1);
   EXPECT_EQ(keyState.right[1], 1);
+}
+
+// Buttons the player chose: the first pad's A fires for player 2 and its left
+// shoulder for player 1, while its other buttons keep their roles.
+TEST_F(SdlBackendTest, AChosenPadButtonHoldsTheFlagsChosenForIt) {
+  PadButtonMap chosen{};
+  const auto a = static_cast<std::size_t>(escadrille::PadButton::a);
+  const auto shoulder = static_cast<std::size_t>(escadrille::PadButton::leftShoulder);
+  chosen.chosen[1][a] = true;
+  chosen.flags[1][a] = ActionBit(KeyAction::fire, 2);
+  chosen.chosen[1][shoulder] = true;
+  chosen.flags[1][shoulder] = ActionBit(KeyAction::fire, 1) | ActionBit(KeyAction::up, 3);
+  SetPadButtonMap(chosen);
+  Open();
+  const int pad = Plug();
+  Press(pad, PadButton::a, true);
+  EXPECT_EQ(keyState.fire[2], 1);
+  EXPECT_EQ(keyState.fire[1], 0);
+  Press(pad, PadButton::a, false);
+  EXPECT_EQ(keyState.fire[2], 0);
+  Press(pad, PadButton::leftShoulder, true);
+  EXPECT_EQ(keyState.fire[1], 1);
+  EXPECT_EQ(keyState.up[3], 1);
+  Press(pad, PadButton::leftShoulder, false);
+  EXPECT_EQ(keyState.fire[1] + keyState.up[3], 0);
+  Press(pad, PadButton::b, true);  // not chosen: still player 1's fire
+  EXPECT_EQ(keyState.fire[1], 1);
+  Press(pad, PadButton::b, false);
 }
 
 TEST_F(SdlBackendTest, AKeyAndAPadHoldOneFlagTogether) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/key_names.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 
@@ -110,6 +111,28 @@ TEST(SdlKeysTest, EachScancodeAppearsOnceAndEachMakeCodeOncePerPrefix) {
 
 // Every key of the game's map can be pressed on the desktop, and the keys
 // that players 1 to 4 hold reach the game's flags through the real handler.
+// The settings name keys by SDL's names: each name of the game's own table is
+// SDL's name of a scancode that sends that very key, and every key the
+// desktop sends that SDL names can be named in the settings.
+TEST(SdlKeysTest, TheSettingsNamesAreSdlsNamesOfTheSameKeys) {
+  for (const KeyName& key : kKeyNames) {
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(key.name);
+    ASSERT_NE(scancode, SDL_SCANCODE_UNKNOWN) << key.name;
+    const std::vector<std::uint8_t> expected =
+        key.key.grey ? std::vector<std::uint8_t>{0xE0, key.key.makeCode}
+                     : std::vector<std::uint8_t>{key.key.makeCode};
+    EXPECT_EQ(Bytes(TranslateKey(scancode, true)), expected) << key.name;
+  }
+  for (const ScanCodeEntry& entry : kScanCodeTable) {
+    const std::string name = SDL_GetScancodeName(entry.scancode);
+    if (name.empty()) continue;  // the key beside the left Shift has no name
+    const std::optional<Control> control = ControlNamed(name);
+    ASSERT_TRUE(control.has_value()) << name;
+    EXPECT_EQ(control->key.makeCode, entry.makeCode) << name;
+    EXPECT_EQ(control->key.grey, entry.grey) << name;
+  }
+}
+
 TEST(SdlKeysTest, EveryKeyOfTheGameIsOnTheDesktopKeyboard) {
   for (const KeyBinding& binding : kKeyMap) {
     SCOPED_TRACE(binding.usLegend);

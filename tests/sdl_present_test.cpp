@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/present.h"
-#include "platform/sdl/sdl_blit_baseline.h"
+#include "sdl/sdl_blit_baseline.h"
 
 namespace escadrille::sdl {
 namespace {
@@ -281,6 +281,104 @@ TEST(SdlPresentTest, ScalingIsSharpAndTouchesNothingElse) {
                 : BlendReference(across(px, row.source), across(px, row.source + 1), row.weight);
         ASSERT_EQ(shown, expected) << "at " << x << "," << y;
       }
+    }
+  }
+}
+
+// A present that writes only what changed leaves the window exactly as a
+// whole present of the new Screen would, bars untouched, and says where it wrote.
+TEST(SdlPresentTest, ChangesOnlyPresentEqualsAWholePresent) {
+  ColourLookup lookup;
+  for (std::uint32_t i = 0; i < 256; ++i) lookup[i] = 0x010101u * i ^ 0x3A0000u;
+  std::vector<std::uint8_t> before(kScreenBytes);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (auto& index : before) index = static_cast<std::uint8_t>(next() % 4 == 0 ? next() : 0);
+
+  struct ChangeCase {
+    const char* what;
+    std::vector<std::uint8_t> (*make)(const std::vector<std::uint8_t>&);
+  };
+  // Each change of the Screen, from the previous one.
+  const ChangeCase changes[] = {
+      {"nothing", [](const std::vector<std::uint8_t>& screen) { return screen; }},
+      {"the four corners",
+       [](const std::vector<std::uint8_t>& screen) {
+         std::vector<std::uint8_t> changed = screen;
+         for (const std::size_t i : {std::size_t{0}, std::size_t{kScreenWidth - 1},
+                                     std::size_t{kScreenBytes - kScreenWidth}, kScreenBytes - 1}) {
+           changed[i] = static_cast<std::uint8_t>(changed[i] + 77);
+         }
+         return changed;
+       }},
+      {"the starfield scrolled by a pixel",
+       [](const std::vector<std::uint8_t>& screen) {
+         std::vector<std::uint8_t> changed(kScreenBytes);
+         for (std::size_t y = 0; y < kScreenHeight; ++y) {
+           for (std::size_t x = 0; x < kScreenWidth; ++x) {
+             changed[y * kScreenWidth + x] = screen[y * kScreenWidth + (x + 1) % kScreenWidth];
+           }
+         }
+         return changed;
+       }},
+      {"one column and one row",
+       [](const std::vector<std::uint8_t>& screen) {
+         std::vector<std::uint8_t> changed = screen;
+         for (std::size_t y = 0; y < kScreenHeight; ++y) ++changed[y * kScreenWidth + 161];
+         for (std::size_t x = 0; x < kScreenWidth; ++x) ++changed[99 * kScreenWidth + x];
+         return changed;
+       }},
+      {"every pixel",
+       [](const std::vector<std::uint8_t>& screen) {
+         std::vector<std::uint8_t> changed = screen;
+         for (auto& index : changed) index = static_cast<std::uint8_t>(index ^ 0x55);
+         return changed;
+       }},
+  };
+  struct Window {
+    int width, height;
+    Aspect aspect;
+  };
+  const Window windows[] = {{960, 720, Aspect::fourThree},  {960, 600, Aspect::square},
+                            {1280, 800, Aspect::fourThree}, {333, 211, Aspect::square},
+                            {700, 600, Aspect::fourThree},  {320, 200, Aspect::square}};
+  constexpr std::uint32_t kBar = 0xDEADBEEF;
+  for (const Window w : windows) {
+    const Viewport picture = FitPicture(w.width, w.height, w.aspect, false);
+    const auto pitch = static_cast<std::size_t>(w.width) * 4 + 12;  // rows with padding
+    const std::size_t words = pitch / 4 * static_cast<std::size_t>(w.height);
+    for (const ChangeCase& change : changes) {
+      SCOPED_TRACE(testing::Message() << w.width << "x" << w.height << ", " << change.what);
+      const std::vector<std::uint8_t> after = change.make(before);
+      std::vector<std::uint32_t> window(words, kBar);
+      ScaleScreen(before.data(), lookup, window.data(), pitch, picture);
+      const std::vector<std::uint32_t> old = window;
+      const Viewport written =
+          ScaleScreenChanges(after.data(), before.data(), lookup, window.data(), pitch, picture);
+      std::vector<std::uint32_t> whole(words, kBar);
+      ScaleScreen(after.data(), lookup, whole.data(), pitch, picture);
+      ASSERT_EQ(window, whole);
+      // Every pixel that differs lies in the rectangle given, which lies in
+      // the picture.
+      bool anyDifference = false;
+      for (std::size_t i = 0; i < words; ++i) {
+        if (old[i] == whole[i]) continue;
+        anyDifference = true;
+        const int x = static_cast<int>(i % (pitch / 4)), y = static_cast<int>(i / (pitch / 4));
+        ASSERT_TRUE(x >= written.x && x < written.x + written.width && y >= written.y &&
+                    y < written.y + written.height)
+            << "pixel " << x << "," << y << " outside the rectangle written";
+      }
+      if (!anyDifference) {
+        EXPECT_EQ(written.width, 0);
+      }
+      EXPECT_GE(written.x, picture.x);
+      EXPECT_GE(written.y, picture.y);
+      EXPECT_LE(written.x + written.width, picture.x + picture.width);
+      EXPECT_LE(written.y + written.height, picture.y + picture.height);
     }
   }
 }

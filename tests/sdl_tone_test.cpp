@@ -1,8 +1,11 @@
 // The speaker's beeps as samples: the right pitch for the right time, as far
-// above zero as below, fading in and out so that no edge clicks.
+// above zero as below, fading in and out so that no edge clicks; and each cue
+// as long as the game asked, whatever the audio device's buffer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/sdl/tone.h"
@@ -132,6 +135,100 @@ TEST(SdlToneTest, SilenceFadesOutAndChunksMatchOneGo) {
     chunked.insert(chunked.end(), part.begin(), part.end());
   }
   EXPECT_EQ(chunked, expected);
+}
+
+// A stretch of sound at one pitch: samples [start, end).
+struct Stretch {
+  std::size_t start, end;
+  std::uint16_t frequency;
+};
+
+// The pitches in a run of samples, each half period (a run of samples of one
+// sign) given to the nearest of the pitches played; silence ends a stretch.
+std::vector<Stretch> Stretches(const std::vector<std::int16_t>& samples, std::uint32_t rate,
+                               const std::vector<std::uint16_t>& pitches) {
+  std::vector<Stretch> stretches;
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const bool positive = samples[i] > 0;
+    while (i < samples.size() && samples[i] != 0 && (samples[i] > 0) == positive) ++i;
+    const double half = static_cast<double>(i - start);
+    std::uint16_t nearest = pitches.front();
+    for (const std::uint16_t pitch : pitches) {
+      const double ideal = rate / 2.0 / pitch;
+      if (std::abs(half - ideal) < std::abs(half - rate / 2.0 / nearest)) nearest = pitch;
+    }
+    const bool continues = !stretches.empty() && stretches.back().end == start;
+    if (continues && stretches.back().frequency == nearest) {
+      stretches.back().end = i;
+    } else {
+      stretches.push_back({start, i, nearest});
+    }
+  }
+  return stretches;
+}
+
+TEST(SdlToneTest, EachCueSoundsAsLongAsAskedWhateverTheBuffer) {
+  // The game's cues at the times it asks for them: an explosion cut short by
+  // a bonus 10 ms later, the title's two cues, and a cue long after.
+  const ToneCue cues[] = {{5'300, 1000, 20},
+                          {15'300, 3000, 10},
+                          {200'000, 2000, 50},
+                          {251'700, 3000, 50},
+                          {1'900'000, 1000, 20}};
+  // How long each sounds, in milliseconds: until the next begins, or its own length.
+  const double expectedMs[] = {10, 10, 50, 50, 20};
+  const std::vector<std::uint16_t> pitches = {1000, 2000, 3000};
+  struct Device {
+    std::uint32_t rate, buffer;
+  };
+  const Device devices[] = {{48000, 256},  {48000, 512},  {48000, 1024},
+                            {48000, 4096}, {44100, 1024}, {44100, 2048}};
+  for (const Device device : devices) {
+    SCOPED_TRACE(testing::Message() << device.buffer << " samples at " << device.rate);
+    ToneTrack track = MakeToneTrack(device.rate, device.buffer);
+    std::vector<std::int16_t> sound;
+    std::vector<std::int16_t> buffer(device.buffer);
+    std::size_t asked = 0;
+    std::uint32_t seed = device.buffer;
+    for (std::uint64_t made = 0; made < std::uint64_t{device.rate} * 5 / 2; made += device.buffer) {
+      // The device asks for a buffer when the one before starts to play,
+      // a little late now and then.
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint64_t now = made * 1'000'000 / device.rate + (seed >> 8) % 1500;
+      while (asked < std::size(cues) && cues[asked].askedMicroseconds <= now) {
+        AskTone(track, cues[asked].askedMicroseconds, cues[asked].frequency,
+                cues[asked].milliseconds);
+        ++asked;
+      }
+      RenderTrack(track, now, buffer.data(), buffer.size());
+      sound.insert(sound.end(), buffer.begin(), buffer.end());
+    }
+    const std::vector<Stretch> stretches = Stretches(sound, device.rate, pitches);
+    ASSERT_EQ(stretches.size(), std::size(cues));
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "cue " << i);
+      EXPECT_EQ(stretches[i].frequency, cues[i].frequency);
+      const double ms =
+          static_cast<double>(stretches[i].end - stretches[i].start) * 1000.0 / device.rate;
+      // Within a millisecond; a half period of the slowest pitch is 0.5 ms.
+      EXPECT_NEAR(ms, expectedMs[i], 1.0);
+    }
+    // Each cue starts where it was asked, counted from the first: the
+    // distances between them are the game's.
+    for (std::size_t i = 1; i < 4; ++i) {
+      const double since =
+          static_cast<double>(stretches[i].start - stretches[0].start) * 1'000'000.0 / device.rate;
+      EXPECT_NEAR(since, static_cast<double>(cues[i].askedMicroseconds - cues[0].askedMicroseconds),
+                  1000.0)
+          << "cue " << i;
+    }
+  }
 }
 
 }  // namespace

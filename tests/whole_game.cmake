@@ -16,6 +16,13 @@ if(ESCADRILLE_TESTS)
   target_compile_definitions(demo_test PRIVATE
                              ESCADRILLE_DEMO_DIR="${CMAKE_CURRENT_SOURCE_DIR}/demos")
 
+  # The window tests' seed, read from their shared script.
+  escadrille_add_test(window_seed_test SOURCES window_seed_test.cpp LIBRARIES headless_game)
+  target_compile_definitions(window_seed_test PRIVATE
+                             ESCADRILLE_PLAY_DIR="${ESCADRILLE_PLAY_DIR}"
+                             ESCADRILLE_E2E_LIB="${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_lib.sh")
+  add_dependencies(window_seed_test pictures)
+
   escadrille_add_test(command_line_test SOURCES command_line_test.cpp LIBRARIES escadrille_shell)
 
   # The recorded demos are the game's regression fixtures: each must play
@@ -24,6 +31,9 @@ if(ESCADRILLE_TESTS)
   # must come out the same when played again one and eight frames later.
   set(ESCADRILLE_RELEASE_GAME "" CACHE FILEPATH
       "The release build's game, whose verification of the demos is a test too")
+  # The game run by a test keeps a settings file of its own, apart from the
+  # machine's player's.
+  set(escadrille_own_settings ENVIRONMENT XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config)
   file(GLOB escadrille_demos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/demos/*.demo)
   foreach(demo ${escadrille_demos})
     get_filename_component(name ${demo} NAME_WE)
@@ -35,11 +45,12 @@ if(ESCADRILLE_TESTS)
                        --data-dir ${ESCADRILLE_PLAY_DIR})
     endforeach()
     set_tests_properties(demo_${name} synctest1_${name} synctest8_${name}
-                         PROPERTIES LABELS demos TIMEOUT 300)
+                         PROPERTIES LABELS demos TIMEOUT 300 ${escadrille_own_settings})
     if(ESCADRILLE_RELEASE_GAME)
       add_test(NAME release_demo_${name}
                COMMAND ${ESCADRILLE_RELEASE_GAME} --verify ${demo} --data-dir ${ESCADRILLE_PLAY_DIR})
-      set_tests_properties(release_demo_${name} PROPERTIES LABELS demos TIMEOUT 300)
+      set_tests_properties(release_demo_${name} PROPERTIES LABELS demos TIMEOUT 300
+                                                           ${escadrille_own_settings})
     endif()
   endforeach()
 
@@ -58,7 +69,8 @@ if(ESCADRILLE_TESTS)
              COMMAND ${ESCADRILLE_RELEASE_GAME} --synctest 8 ${CMAKE_CURRENT_BINARY_DIR}/random.demo
                      --data-dir ${ESCADRILLE_PLAY_DIR})
     set_tests_properties(release_synctest8_random PROPERTIES FIXTURES_REQUIRED random_demo
-                                                             LABELS demos TIMEOUT 300)
+                                                             LABELS demos TIMEOUT 300
+                                                             ${escadrille_own_settings})
   endif()
 endif()
 

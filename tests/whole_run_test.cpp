@@ -219,8 +219,7 @@ class WholeRunTest : public testing::Test {
   }
 
   int Run() {
-    const char* noArguments[] = {nullptr};
-    return RunEscadrille(std::span<const char* const>(noArguments, 0));
+    return RunEscadrille({});  // no arguments
   }
 
   void At(std::uint32_t t, Moment moment) { planned[t] = moment; }

@@ -10,18 +10,9 @@ namespace {
 // The system's handler, kept while the game's is in place.
 KeyboardHandler savedKeyboardVector;
 
-// Make code -> binding, built once from the key map.
-struct KeyLookup {
-  const KeyBinding* byMake[128];
-};
-
-constexpr KeyLookup BuildLookup() {
-  KeyLookup lookup{};
-  for (const KeyBinding& binding : kKeyMap) lookup.byMake[binding.makeCode] = &binding;
-  return lookup;
-}
-
-constexpr KeyLookup kLookup = BuildLookup();
+// Whether the last byte was the E0h prefix of a grey key.
+bool afterPrefix = false;
+constexpr std::uint8_t kExtendedPrefix = 0xE0;
 
 std::uint8_t& FlagIn(KeyState& flags, KeyAction action, std::uint8_t player) {
   switch (action) {
@@ -58,14 +49,35 @@ std::uint8_t& FlagFor(KeyAction action, std::uint8_t player) {
   return FlagIn(keyState, action, player);
 }
 
+KeyMap DefaultKeyMap() {
+  KeyMap map{};
+  for (const KeyBinding& binding : kKeyMap) {
+    const ActionBits bit = ActionBit(binding.action, binding.player);
+    map.flags[0][binding.makeCode] |= bit;
+    map.flags[1][binding.makeCode] |= bit;
+  }
+  return map;
+}
+
+KeyMap keyMap = DefaultKeyMap();
+
 void KeyboardInterrupt() {
   const std::uint8_t byte = KeyboardDataPort();
-  const KeyBinding* binding = kLookup.byMake[byte & ~kBreakBit];
-  if (binding == nullptr) return;
-  std::uint8_t& key = FlagIn(heldKeys.keys, binding->action, binding->player);
-  key = (byte & kBreakBit) ? 0 : 1;
-  FlagFor(binding->action, binding->player) =
-      key | PadHolds(heldKeys.pads, binding->action, binding->player);
+  if (byte == kExtendedPrefix) {
+    afterPrefix = true;
+    return;
+  }
+  const ActionBits flags = keyMap.flags[afterPrefix ? 1 : 0][byte & ~kBreakBit];
+  afterPrefix = false;
+  if (flags == 0) return;
+  const std::uint8_t down = (byte & kBreakBit) ? 0 : 1;
+  for (const KeyBinding& binding : kKeyMap) {
+    if ((flags & ActionBit(binding.action, binding.player)) == 0) continue;
+    std::uint8_t& key = FlagIn(heldKeys.keys, binding.action, binding.player);
+    key = down;
+    FlagFor(binding.action, binding.player) =
+        key | PadHolds(heldKeys.pads, binding.action, binding.player);
+  }
 }
 
 void GamepadInterrupt(const GamepadFlags& held) {
@@ -81,6 +93,7 @@ void GamepadInterrupt(const GamepadFlags& held) {
 void InstallKeyboard() {
   savedKeyboardVector = GetKeyboardVector();
   heldKeys = {};
+  afterPrefix = false;
   SetKeyboardVector(KeyboardInterrupt);
   SetGamepadVector(GamepadInterrupt);
 }

@@ -77,6 +77,46 @@ inline constexpr std::uint8_t kBreakBit = 0x80;
 // The flag a key of the map sets.
 std::uint8_t& FlagFor(KeyAction action, std::uint8_t player);
 
+// ---- The keys in force ------------------------------------------------------------
+//
+// The players may choose other keys. Chosen keys are told apart by the E0h
+// prefix: the grey Up arrow and keypad 8 are two keys, though the map above
+// sets the same flag for both.
+
+// One physical key: its make code, and whether it sends E0h first.
+struct KeyCode {
+  std::uint8_t makeCode;
+  bool grey;
+};
+
+// A flag as a bit of ActionBits (platform.h), which are a frame's keys.
+static_assert(sizeof(ActionBits) == sizeof(FrameKeys));
+constexpr ActionBits ActionBit(KeyAction action, std::uint8_t player) {
+  switch (action) {
+    case KeyAction::f1: return KeyBit(kF1Bit);
+    case KeyAction::f2: return KeyBit(kF2Bit);
+    case KeyAction::esc: return KeyBit(kEscapeBit);
+    case KeyAction::up: return KeyBit(kUpBit, player);
+    case KeyAction::left: return KeyBit(kLeftBit, player);
+    case KeyAction::down: return KeyBit(kDownBit, player);
+    case KeyAction::right: return KeyBit(kRightBit, player);
+    case KeyAction::fire: return KeyBit(kFireBit, player);
+  }
+  return 0;
+}
+
+// The flags each key sets, plain keys in row 0 and grey keys in row 1. A key
+// with several flags sets and clears them all.
+struct KeyMap {
+  ActionBits flags[2][128];
+};
+
+// The map above, each key's grey twin setting the same flag.
+KeyMap DefaultKeyMap();
+// The keys in force, read by the handler. The default map until the
+// settings give another.
+extern KeyMap keyMap;
+
 // What the keys and the pads hold, each apart: a flag of KeyState is set
 // while either holds it, so that letting go of a key does not clear what a
 // pad still holds, nor the other way round.
@@ -87,8 +127,8 @@ struct HeldKeys {
 extern HeldKeys heldKeys;
 
 // The handler: reads one byte from the keyboard data port and sets or clears
-// the flag of the key it names. Bytes outside the map, E0h prefixes
-// included, change nothing, so grey keys act as their keypad twins.
+// the flags of the key it names in keyMap, an E0h prefix making the next
+// byte a grey key. Bytes outside the map change nothing.
 void KeyboardInterrupt();
 
 // The pads' handler: sets or clears the flags whose pad state changed.

@@ -21,6 +21,8 @@ enum class Operation : std::uint8_t {
   kRename,
   kRemove,
   kSyncDirectory,
+  kOwner,
+  kSetOwner,
   kAny,  // in a Fault: operations of every kind, counted together
 };
 

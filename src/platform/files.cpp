@@ -14,6 +14,18 @@
 
 #include "platform/file_faults.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In the browser the files live in memory, and a directory is on the disk
+// once the page has copied it into IndexedDB: every change since the last
+// copy in one transaction, which a closed tab cancels whole. The page queues
+// the copies one after the other.
+EM_JS(void, PersistDirectory, (const char* path), {
+  if (Module['persistDirectory']) Module['persistDirectory'](UTF8ToString(path));
+});
+#endif
+
 namespace escadrille::files {
 namespace {
 
@@ -217,6 +229,25 @@ int Permissions(File file, std::uint32_t& permissions) {
   return 0;
 }
 
+int Owner(File file, std::uint32_t& user, std::uint32_t& group) {
+  const Gate gate = Enter(Operation::kOwner);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  struct stat status;
+  if (::fstat(file.descriptor, &status) != 0) return errno;
+  user = status.st_uid;
+  group = status.st_gid;
+  return 0;
+}
+
+int SetOwner(File file, std::uint32_t user, std::uint32_t group) {
+  const Gate gate = Enter(Operation::kSetOwner);
+  if (gate.verdict != Verdict::kRun) return gate.error;
+  if (::fchown(file.descriptor, user, group) == 0) return 0;
+  const int error = errno;
+  if (::fchown(file.descriptor, static_cast<uid_t>(-1), group) == 0) return 0;
+  return error;
+}
+
 int Truncate(File file, std::int64_t size) {
   const Gate gate = Enter(Operation::kTruncate);
   if (gate.verdict != Verdict::kRun) return gate.error;
@@ -267,6 +298,9 @@ int SyncDirectory(std::string_view directory) {
   if (gate.verdict != Verdict::kRun) return gate.error;
   char path[kMaxPath];
   if (!ToPath(directory, path)) return ENAMETOOLONG;
+#ifdef __EMSCRIPTEN__
+  PersistDirectory(path);
+#endif
   const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   const int error = ::fsync(descriptor) != 0 ? errno : 0;
@@ -309,6 +343,48 @@ Path PathIn(Place place, std::string_view name) {
   return path;
 }
 
+Path FinalTarget(std::string_view name) {
+  Path path{};
+  const auto set = [&path](std::string_view text) {
+    path.length = std::min(text.size(), kMaxPath);
+    std::memcpy(path.text, text.data(), path.length);
+  };
+  set(name);
+  // As many links as the system itself follows; a loop ends at the last.
+  for (int links = 0; links < 40; ++links) {
+    char current[kMaxPath];
+    if (!ToPath(path.View(), current)) break;
+    struct stat status;
+    if (::lstat(current, &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char target[kMaxPath];
+    const ssize_t length = ::readlink(current, target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    if (link.starts_with('/')) {
+      set(link);
+      continue;
+    }
+    // Relative to the directory that holds the link.
+    const std::string_view here = path.View();
+    const std::size_t slash = here.rfind('/');
+    char joined[2 * kMaxPath];
+    const std::string_view directory =
+        slash == std::string_view::npos ? std::string_view() : here.substr(0, slash + 1);
+    if (!directory.empty()) std::memcpy(joined, directory.data(), directory.size());
+    std::memcpy(joined + directory.size(), link.data(), link.size());
+    set({joined, directory.size() + link.size()});
+  }
+  return path;
+}
+
+std::string_view DirectoryPart(const Path& path) {
+  const std::string_view name = path.View();
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
 bool FindInstalledPlaces() {
   char binary[kMaxPath];
   const ssize_t length = ::readlink("/proc/self/exe", binary, sizeof binary - 1);
@@ -346,9 +422,11 @@ bool FindInstalledPlaces() {
   return true;
 }
 
-int MakeDirectory(Place place) {
+int MakeDirectory(Place place) { return MakeDirectories(DirectoryOf(place)); }
+
+int MakeDirectories(std::string_view directory) {
   char path[kMaxPath];
-  if (!ToPath(DirectoryOf(place), path)) return ENAMETOOLONG;
+  if (!ToPath(directory, path)) return ENAMETOOLONG;
   // Each parent in turn, as mkdir -p does.
   for (char* slash = std::strchr(path + 1, '/');; slash = std::strchr(slash + 1, '/')) {
     if (slash != nullptr) *slash = '\0';

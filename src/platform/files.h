@@ -37,6 +37,12 @@ struct Path {
   std::string_view View() const { return {text, length}; }
 };
 Path PathIn(Place place, std::string_view name);
+// The file a name stands for, following symbolic links (a relative link from
+// the link's own directory); the name itself when it is no link. The file at
+// the end need not exist.
+Path FinalTarget(std::string_view name);
+// The directory part of a name: "." for a name without one.
+std::string_view DirectoryPart(const Path& path);
 
 // An installed game (its binary in PREFIX/bin, its pictures in
 // PREFIX/share/escadrille) reads its pictures from there and keeps its score
@@ -46,6 +52,8 @@ bool FindInstalledPlaces();
 
 // Makes the place's directory, and its parents, where they are missing.
 int MakeDirectory(Place place);
+// Likewise for any directory.
+int MakeDirectories(std::string_view directory);
 
 int OpenForReading(std::string_view name, File& file);
 int OpenForReadingAndWriting(std::string_view name, File& file);
@@ -66,6 +74,11 @@ int Seek(File file, std::int64_t position);
 int Size(File file, std::int64_t& size);
 // The permission bits of the file's mode (07777).
 int Permissions(File file, std::uint32_t& permissions);
+// The file's owner and group.
+int Owner(File file, std::uint32_t& user, std::uint32_t& group);
+// Gives the file that owner and group, or where only the group may be set
+// (an ordinary user, in one of their own groups), that group alone.
+int SetOwner(File file, std::uint32_t user, std::uint32_t group);
 int Truncate(File file, std::int64_t size);
 // Waits until the file's contents are on the disk.
 int Flush(File file);

@@ -4,7 +4,6 @@
 #include "platform/machine.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/files.h"
+#include "platform/screen_png.h"
 
 namespace escadrille {
 namespace machine {
@@ -146,38 +146,6 @@ void EnterTextMode() { state.graphicsMode = false; }
 
 namespace {
 
-void AppendToPng(png_structp png, png_bytep bytes, png_size_t count) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), bytes, bytes + count);
-}
-
-// The Screen with the current colours as an indexed PNG, made in memory.
-bool EncodePng(std::vector<std::uint8_t>& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, AppendToPng, nullptr);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    const DacColour dac = state.dac[i];
-    colours[i] = {EightBitLevel(dac.red), EightBitLevel(dac.green), EightBitLevel(dac.blue)};
-  }
-  png_set_PLTE(png, info, colours, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, state.screen + y * kScreenWidth);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // A new file of that name, whole, or none at all. False (errno EEXIST) when
 // the name is taken.
 bool WriteNewFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
@@ -197,7 +165,7 @@ bool WriteNewFile(std::string_view name, const std::vector<std::uint8_t>& bytes)
 
 bool SaveScreenPng(const char* path) {
   std::vector<std::uint8_t> png;
-  if (!EncodePng(png)) return false;
+  if (!EncodeScreenPng(state.screen, state.dac, png)) return false;
   return files::WriteWholeFile(path, png.data(), png.size()) == 0;
 }
 
@@ -210,7 +178,7 @@ bool SaveNumberedScreenshot() {
     directory = ".";
   }
   std::vector<std::uint8_t> png;
-  if (!EncodePng(png)) return false;
+  if (!EncodeScreenPng(state.screen, state.dac, png)) return false;
   for (int number = 0; number <= 9999; ++number) {
     char name[4096];
     const int length =
@@ -253,6 +221,7 @@ KeyboardHandler GetKeyboardVector() { return state.keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { state.keyboardVector = handler; }
 std::uint8_t KeyboardDataPort() { return state.dataPort; }
 GamepadHandler GetGamepadVector() { return state.gamepadVector; }
+void SetPadButtonMap(const PadButtonMap& map) { state.padButtons = map; }
 void SetGamepadVector(GamepadHandler handler) { state.gamepadVector = handler; }
 
 bool KeyWaiting() {

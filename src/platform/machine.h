@@ -35,6 +35,7 @@ struct MachineState {
   bool numLock;          // keypad keys type digits instead of moving
   KeyBuffer keyBuffer;
   GamepadHandler gamepadVector;  // nullptr: the pads are not read
+  PadButtonMap padButtons;
 
   std::deque<std::uint16_t> scriptedRandom;  // tests: values Random gives before the generator
 

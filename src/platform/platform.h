@@ -19,6 +19,10 @@ inline constexpr std::size_t kScreenBytes = 64000;
 
 // The run-time environment's start, once, first thing in the program entry.
 void StartPlatform();
+// Its end, last thing in the program entry: returns the exit code for main to
+// return. In the browser, where main has long returned to the page by then,
+// the run ends here with that code.
+int StopPlatform(int exitCode);
 
 // How the desktop shows and hears the game. None of it changes the game: the
 // defaults are what a player gets without options, and the headless machine
@@ -123,6 +127,41 @@ struct GamepadFlags {
 };
 using GamepadHandler = void (*)(const GamepadFlags& held);
 
+// The players' flags as bits, laid out as a frame's keys (input/frame_keys.h):
+// up of players 1..4 in bits 0..3, then left, down, right and fire four bits
+// each, then F1 (20), F2 (21) and Escape (22).
+using ActionBits = std::uint32_t;
+
+// A pad's buttons, by the names SDL's game controllers give them.
+enum class PadButton : std::uint8_t {
+  a,
+  b,
+  x,
+  y,
+  back,
+  guide,
+  start,
+  leftStick,
+  rightStick,
+  leftShoulder,
+  rightShoulder,
+  dpadUp,
+  dpadDown,
+  dpadLeft,
+  dpadRight,
+};
+inline constexpr std::size_t kPadButtons = 15;
+
+// Buttons the player gave flags of their own, for the pad in each slot 1..4.
+// A button not chosen keeps its own role: the directions and fire of its
+// pad's player, Back F1 and Start F2. The stick always steers its pad's player.
+struct PadButtonMap {
+  OneBased<bool[kPadButtons], 4> chosen;
+  OneBased<ActionBits[kPadButtons], 4> flags;
+};
+// Before the graphics mode is first set; every button keeps its role until then.
+void SetPadButtonMap(const PadButtonMap& map);
+
 // nullptr: nobody reads the pads.
 GamepadHandler GetGamepadVector();
 void SetGamepadVector(GamepadHandler handler);
@@ -169,6 +208,10 @@ bool TakeScriptedRandom(std::uint16_t& value);
 struct ProgramEnd {
   int exitCode;
 };
+
+// The exit code of a game started where no display can be opened at all (no
+// X server, no Wayland): it says so and ends rather than run unseen.
+inline constexpr int kNoDisplayExitCode = 3;
 
 // The one error path: writes "Runtime error N at LOCATION." and a line break
 // on standard error, gives the keyboard back, closes the window and ends the

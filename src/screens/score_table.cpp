@@ -108,18 +108,30 @@ void EnterCraft(const PlayerCraft& craft) {
 // ---- The file ---------------------------------------------------------------------
 
 constexpr std::string_view kScoreFile = "score.vq";
-// A save writes the new table here and renames it over "score.vq" only once
+// A save writes the new table into the file's name with this suffix
+// ("score.vq.tmp") and renames it over "score.vq" only once
 // it is whole on the disk, so a crash, a kill or a full disk can never leave
 // the results half written. A save that was killed leaves this file behind;
 // the next save removes it.
-constexpr std::string_view kNewScoreFile = "score.vq.tmp";
+constexpr std::string_view kNewFileSuffix = ".tmp";
 constexpr std::uint32_t kNewFilePermissions = 0666;
 constexpr std::uint32_t kAnyWritePermission = 0222;
 
-// Both files in the directory where the score file is kept.
+files::Path NewFileBeside(const files::Path& current) {
+  files::Path fresh = current;
+  if (fresh.length + kNewFileSuffix.size() <= files::kMaxPath) {
+    std::memcpy(fresh.text + fresh.length, kNewFileSuffix.data(), kNewFileSuffix.size());
+    fresh.length += kNewFileSuffix.size();
+  }
+  return fresh;
+}
+
+// Both files in the directory where the score file is kept. A score file
+// that is a symbolic link is saved through to its target, beside which the
+// new file is made, so that the link stays a link.
 struct ScoreFilePaths {
-  files::Path current = files::PathIn(files::Place::save, kScoreFile);
-  files::Path fresh = files::PathIn(files::Place::save, kNewScoreFile);
+  files::Path current = files::FinalTarget(files::PathIn(files::Place::save, kScoreFile).View());
+  files::Path fresh = NewFileBeside(current);
 };
 
 // What the read found out about the file, for the write that follows.
@@ -129,15 +141,22 @@ enum class ScoreFile : std::uint8_t {
   kKept,      // read-only, not a file, or unreadable: never rewritten
 };
 
+// Who owns the file read, for the new file that replaces it.
+struct Owner {
+  bool known;
+  std::uint32_t user, group;
+};
+
 // The file is opened for reading and writing, as it always has been: a file
 // that may not be written counts as missing. Root may open a read-only file
 // for writing all the same, so read-only is judged by its mode. Bytes read
 // replace the beginning of the table; the rest of the table keeps its content.
-ScoreFile ReadScoreFile(const ScoreFilePaths& paths, std::uint32_t& permissions) {
+ScoreFile ReadScoreFile(const ScoreFilePaths& paths, std::uint32_t& permissions, Owner& owner) {
   files::File file;
   const int opened = files::OpenForReadingAndWriting(paths.current.View(), file);
   if (opened == ENOENT) return ScoreFile::kMissing;
   if (opened != 0) return ScoreFile::kKept;
+  owner.known = files::Owner(file, owner.user, owner.group) == 0;
 
   ScoreFile found = ScoreFile::kKept;
   if (files::Permissions(file, permissions) == 0 && (permissions & kAnyWritePermission) != 0) {
@@ -169,7 +188,8 @@ void WriteInPlace(const ScoreFilePaths& paths, const ScoreFileImage& image) {
 
 // The new table whole on the disk first, then in the file's place in one
 // step. On any failure the new file goes and the old one stays as it was.
-void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t permissions) {
+void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t permissions,
+                    const Owner& owner) {
   files::Remove(paths.fresh.View());
   if (found == ScoreFile::kKept) return;
   // The player's own data directory may not be there yet on a new account.
@@ -183,6 +203,9 @@ void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t 
     if (found == ScoreFile::kWritable) WriteInPlace(paths, image);
     return;
   }
+  // The new file keeps the old one's owner and group where the game may set
+  // them: a score file shared by a group stays the group's.
+  if (owner.known) files::SetOwner(file, owner.user, owner.group);
   bool written = files::Write(file, image, sizeof image) == 0 && files::Flush(file) == 0;
   written = files::Close(file) == 0 && written;
   if (!written || files::Rename(paths.fresh.View(), paths.current.View()) != 0) {
@@ -190,7 +213,7 @@ void WriteScoreFile(const ScoreFilePaths& paths, ScoreFile found, std::uint32_t 
     return;
   }
   // The rename itself on the disk; the new table is in place either way.
-  files::SyncDirectory(files::DirectoryOf(files::Place::save));
+  files::SyncDirectory(files::DirectoryPart(paths.current));
 }
 
 bool AnySwitchOn() { return world.strongMode || world.tankerMode || world.biggerMode; }
@@ -215,11 +238,13 @@ bool scoreFileUntouched = false;
 void SaveScores() {
   const ScoreFilePaths paths;
   std::uint32_t permissions = kNewFilePermissions;
-  const ScoreFile found = scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(paths, permissions);
+  Owner owner{};
+  const ScoreFile found =
+      scoreFileUntouched ? ScoreFile::kKept : ReadScoreFile(paths, permissions, owner);
   if (!AnySwitchOn()) {
     for (const PlayerCraft& craft : world.players) EnterCraft(craft);
   }
-  if (!scoreFileUntouched) WriteScoreFile(paths, found, permissions);
+  if (!scoreFileUntouched) WriteScoreFile(paths, found, permissions, owner);
 }
 
 void DrawScoreTable() {

@@ -15,7 +15,11 @@ cxxopts::Options MakeOptions() {
   // clang-format off
   options.add_options()
       ("help", "print the options and exit")
-      ("version", "print the version and exit");
+      ("version", "print the version and exit")
+      ("config", "read the settings from FILE instead of "
+                 "$XDG_CONFIG_HOME/escadrille/escadrille.ini (written with the defaults if "
+                 "missing)", cxxopts::value<std::string>(), "FILE")
+      ("print-keys", "print the keys in force and exit");
   options.add_options("File")
       ("data-dir", "read the pictures from DIR", cxxopts::value<std::string>(), "DIR")
       ("save-dir", "keep the score file \"score.vq\" in DIR", cxxopts::value<std::string>(), "DIR")
@@ -137,7 +141,14 @@ std::string HelpText() {
          "\nSwitches (the game's own; with any of them on, no score enters the table):\n"
          "  /strong, /STRONG   craft lose no shield\n"
          "  /tanker, /TANKER   moving spends no fuel\n"
-         "  /bigger, /BIGGER   ship type 4, the big one, can be chosen\n";
+         "  /bigger, /BIGGER   ship type 4, the big one, can be chosen\n"
+         "\nThe settings file holds every option of the window, the sound and the\n"
+         "directories, and each player's keys; the options given here win over it.\n"
+         "\nExit codes: 0 at the end of the game; 1 when the window fails or a demo\n"
+         "does not match; 2 for a wrong command line; " +
+         std::to_string(kNoDisplayExitCode) +
+         " when no display can be opened\n(no X server, no Wayland); N after \"Runtime error N\" "
+         "(2: a picture is missing);\n128 + N after signal N.\n";
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
@@ -147,9 +158,11 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     const cxxopts::ParseResult result = options.parse(argc, argv);
     line.help = result.count("help") != 0;
     line.version = result.count("version") != 0;
+    line.printKeys = result.count("print-keys") != 0;
     const auto text = [&](const char* name, std::string& into) {
       if (result.count(name) != 0) into = result[name].as<std::string>();
     };
+    text("config", line.configFile);
     text("data-dir", line.dataDirectory);
     text("save-dir", line.saveDirectory);
     text("screenshot-dir", line.screenshotDirectory);
@@ -169,14 +182,14 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     }
     if (result.count("scale") != 0) {
       line.desktop.scale = result["scale"].as<int>();
-      if (line.desktop.scale < 1 || line.desktop.scale > kLargestScale) {
+      if (*line.desktop.scale < 1 || *line.desktop.scale > kLargestScale) {
         line.error = "--scale takes a whole number from 1 to " + std::to_string(kLargestScale);
       }
     }
-    line.desktop.integerScaling = result.count("integer") != 0;
-    line.desktop.fullscreen = result.count("fullscreen") != 0;
-    line.desktop.focusPause = result.count("no-focus-pause") == 0;
-    line.desktop.sound = result.count("sound") != 0;
+    if (result.count("integer") != 0) line.desktop.integerScaling = true;
+    if (result.count("fullscreen") != 0) line.desktop.fullscreen = true;
+    if (result.count("no-focus-pause") != 0) line.desktop.focusPause = false;
+    if (result.count("sound") != 0) line.desktop.sound = true;
     const auto number = [&](const char* name, std::optional<std::uint32_t>& into) {
       if (result.count(name) != 0) into = result[name].as<std::uint32_t>();
     };
@@ -217,6 +230,20 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     line.error = "an online game plays no demo back (only --record goes with it)";
   }
   return line;
+}
+
+void ApplyCommandLine(const CommandLine& line, Settings& settings) {
+  DesktopSettings& desktop = settings.desktop;
+  const DesktopChoices& given = line.desktop;
+  if (given.aspect) desktop.aspect = *given.aspect;
+  if (given.scale) desktop.scale = *given.scale;
+  if (given.integerScaling) desktop.integerScaling = *given.integerScaling;
+  if (given.fullscreen) desktop.fullscreen = *given.fullscreen;
+  if (given.focusPause) desktop.focusPause = *given.focusPause;
+  if (given.sound) desktop.sound = *given.sound;
+  if (!line.dataDirectory.empty()) settings.dataDirectory = line.dataDirectory;
+  if (!line.saveDirectory.empty()) settings.saveDirectory = line.saveDirectory;
+  if (!line.screenshotDirectory.empty()) settings.screenshotDirectory = line.screenshotDirectory;
 }
 
 }  // namespace escadrille

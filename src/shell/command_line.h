@@ -9,16 +9,27 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "settings/settings.h"
 
 namespace escadrille {
+
+// The desktop options given on the command line; those not given leave the
+// settings file's value alone.
+struct DesktopChoices {
+  std::optional<Aspect> aspect;
+  std::optional<int> scale;
+  std::optional<bool> integerScaling, fullscreen, focusPause, sound;
+};
 
 struct CommandLine {
   bool help = false;
   bool version = false;
-  std::string dataDirectory;  // empty: where the game finds its pictures by itself
-  std::string saveDirectory;  // empty: likewise for "score.vq"
+  bool printKeys = false;
+  std::string configFile;     // empty: the settings file in its usual place
+  std::string dataDirectory;  // empty: not given
+  std::string saveDirectory;
   std::string screenshotDirectory;
-  DesktopSettings desktop;
+  DesktopChoices desktop;
   std::string recordFile, playDemoFile, timeDemoFile, verifyFile;
   // --synctest N DEMO and --dump-world FRAME DEMO: the demo is the first
   // argument that is not an option.
@@ -45,6 +56,9 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// The command line's options over the settings: each option given wins.
+void ApplyCommandLine(const CommandLine& line, Settings& settings);
 
 // What --help prints.
 std::string HelpText();

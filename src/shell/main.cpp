@@ -1,11 +1,13 @@
-// The program entry: the command line, the places of the game's files, then
-// the game itself, or a demo played back.
+// The program entry: the command line and the settings file, the places of
+// the game's files, then the game itself, or a demo played back.
 #include <cstdio>
 #include <span>
 #include <vector>
 
+#include "input/keyboard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/demo_runs.h"
 #include "shell/online.h"
@@ -15,21 +17,38 @@ namespace {
 
 using namespace escadrille;
 
-bool ChoosePlaces(const CommandLine& line) {
+bool ChoosePlaces(const Settings& settings) {
   files::FindInstalledPlaces();
-  if (!line.dataDirectory.empty() && !files::SetDirectory(files::Place::data, line.dataDirectory)) {
+  if (!settings.dataDirectory.empty() &&
+      !files::SetDirectory(files::Place::data, settings.dataDirectory)) {
     return false;
   }
-  if (!line.saveDirectory.empty() && !files::SetDirectory(files::Place::save, line.saveDirectory)) {
+  if (!settings.saveDirectory.empty() &&
+      !files::SetDirectory(files::Place::save, settings.saveDirectory)) {
     return false;
   }
   return true;
 }
 
-}  // namespace
+// The settings file's, with the command line over them. Whatever cannot be
+// used is told on standard error; the game starts all the same.
+Settings ChooseSettings(const CommandLine& line) {
+  std::vector<std::string> problems;
+  Settings settings = DefaultSettings();
+  if (!line.configFile.empty()) {
+    settings = LoadSettings(line.configFile, problems);
+  } else if (const std::string path = DefaultSettingsPath(); !path.empty()) {
+    settings = LoadSettings(path, problems);
+  }
+  for (const std::string& shared : SharedControls(settings)) problems.push_back(shared);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "escadrille: %s\n", problem.c_str());
+  }
+  ApplyCommandLine(line, settings);
+  return settings;
+}
 
-int main(int argc, char** argv) {
-  StartPlatform();
+int Run(int argc, char** argv) {
   const CommandLine line = ReadCommandLine(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "escadrille: %s (escadrille --help lists the options)\n",
@@ -47,15 +66,23 @@ int main(int argc, char** argv) {
   for (const std::string& unknown : line.unknownOptions) {
     std::fprintf(stderr, "escadrille: unknown option %s, ignored\n", unknown.c_str());
   }
-  if (!ChoosePlaces(line)) {
+  const Settings settings = ChooseSettings(line);
+  if (line.printKeys) {
+    std::fputs(KeysText(settings).c_str(), stdout);
+    return 0;
+  }
+  if (!ChoosePlaces(settings)) {
     std::fprintf(stderr, "escadrille: a directory's name is too long\n");
     return 2;
   }
-  DesktopSettings desktop = line.desktop;
+  keyMap = MakeKeyMap(settings);
+  SetPadButtonMap(MakePadButtonMap(settings));
+  DesktopSettings desktop = settings.desktop;
   desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty() ||
                        !line.syncTestFile.empty() || !line.dumpWorldFile.empty() || line.windowless;
-  if (!line.screenshotDirectory.empty())
-    desktop.screenshotDirectory = line.screenshotDirectory.c_str();
+  if (!settings.screenshotDirectory.empty()) {
+    desktop.screenshotDirectory = settings.screenshotDirectory.c_str();
+  }
   // Online, the others play on: a window without the focus must too.
   if (line.online != CommandLine::Online::none) desktop.focusPause = false;
   ConfigureDesktop(desktop);
@@ -86,4 +113,11 @@ int main(int argc, char** argv) {
     return RunOnline(gameArguments, online);
   }
   return RecordOrPlay(gameArguments, line.recordFile, line.seed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartPlatform();
+  return StopPlatform(Run(argc, argv));
 }

@@ -28,6 +28,12 @@
       pause's texts in colour 100
   check_screens.py table SHOT
       the score table: its title and ten rows in one pulsing colour
+  check_screens.py setup SHOT
+      the setup screen: "NOM DU JOUEUR p : " for the four players, each in
+      its colour
+  check_screens.py player SHOT P LETTERS TYPE
+      on the setup screen, player P's name has LETTERS letters and, when it
+      has any, "SUR RED " below it shows ship type TYPE
 """
 import struct
 import sys
@@ -208,6 +214,48 @@ def check_table(shot):
             sys.exit(f"{shot}: rank {rank} is not drawn in colour {colour}")
 
 
+# Texts are drawn in cells 6 pixels wide: character i of a text at (x, y)
+# lights columns x + 6i + 7 .. x + 6i + 11 of rows y + 1 .. y + 5.
+def cell(x, y, i):
+    return x + 6 * i + 7, y + 1
+
+
+def glyph(screen, index, x, y):
+    return [screen[(y + row) * WIDTH + x + column] == index for row in range(5) for column in range(5)]
+
+
+# The setup screen: player p's rows at y = 40p, "NOM DU JOUEUR p : " and the
+# name from x = 60, "SUR RED " and the ship type 15 rows below.
+PLAYER_COLOURS = (40, 50, 60, 30)
+LABEL = "NOM DU JOUEUR p : "
+NAME_LENGTH = 8
+
+
+def check_setup(shot):
+    screen = indices(shot)
+    for player, colour in enumerate(PLAYER_COLOURS, 1):
+        x, y = cell(60, 40 * player, 0)
+        # 14 characters, "NOM DU JOUEUR", of about 12 pixels each.
+        if ink(screen, colour, x, y, 6 * 13, 5) < 100:
+            sys.exit(f"{shot}: no \"NOM DU JOUEUR {player}\" in colour {colour}")
+
+
+def check_player(shot, player, letters, ship_type):
+    check_setup(shot)
+    screen, colour = indices(shot), PLAYER_COLOURS[player - 1]
+    for i in range(NAME_LENGTH):
+        x, y = cell(60, 40 * player, len(LABEL) + i)
+        if (ink(screen, colour, x, y, 5, 5) > 0) != (i < letters):
+            sys.exit(f"{shot}: player {player}'s name is not {letters} letters long")
+    if letters == 0:
+        return
+    # The type's digit, as the digit of "NOM DU JOUEUR t" draws it.
+    x, y = cell(60, 40 * player + 15, len("SUR RED "))
+    wanted_x, wanted_y = cell(60, 40 * ship_type, LABEL.index("p"))
+    if glyph(screen, colour, x, y) != glyph(screen, PLAYER_COLOURS[ship_type - 1], wanted_x, wanted_y):
+        sys.exit(f"{shot}: player {player} is not on ship type {ship_type}")
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "format":
@@ -223,6 +271,7 @@ def main():
         count = ink(indices(args[0]), *map(int, args[1:6]))
         wanted = args[6]
         if (wanted == "some" and count == 0) or (wanted != "some" and count != int(wanted)):
+            index, x, y, w, h = args[1:6]
             sys.exit(f"ink: {count} pixels of colour {index} at {x},{y} {w}x{h}, not {wanted}")
     elif command == "window":
         check_window(args[0], args[1], *map(int, args[2:6]), *args[6:7])
@@ -238,6 +287,10 @@ def main():
         check_pause(args[0], args[1])
     elif command == "table":
         check_table(args[0])
+    elif command == "setup":
+        check_setup(args[0])
+    elif command == "player":
+        check_player(args[0], *map(int, args[1:4]))
     else:
         sys.exit(f"unknown check {command}")
 

@@ -19,20 +19,23 @@ demo=$run_dir/run.demo
 step "a game is recorded"
 start_game --record "$demo"
 leave_splash
-sleep 3  # the title's hold
+wait_for_setup
 xdo type --delay 80 "rec"
-sleep 0.3
-hold 0.2 Escape
-sleep 0.3
-hold 1.5 85 90  # player 1: right and fire
-hold 1 88
-hold 0.3 F2
-sleep 0.5
-hold 0.3 F2
-sleep 0.5
-hold 0.3 Escape
-sleep 0.3
-hold 0.3 Escape
+wait_for_screen 10 "player 1's name typed" shows player @ 1 3 1
+start_the_game ink @ 40 7 8 49 1 some
+# Some play to record, long enough that a playback ended by Escape ends well
+# before its last frame: player 1 flies right and fires, then down.
+hold 3 85 90
+hold 2 88
+hold_until_still F2
+wait_for_screen 10 "the pause" shows pause @ "$run_dir"
+# Waiting on a key, the frame loop sees every change of it.
+xdo key F2
+wait_for_screen 10 "the game again" shows colours @ "$run_dir/vq.pcx"
+xdo keydown Escape
+wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
+xdo keyup Escape
+xdo key Escape
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code after recording"
 [[ -s "$demo" && ! -e "$demo.part" ]] || fail "no whole demo written"
@@ -44,20 +47,21 @@ echo "$verified"
 
 step "--playdemo shows it moving in the window"
 start_game --playdemo "$demo"
-sleep 1.5
+wait_for_screen 10 "the game played back" shows colours @ "$run_dir/vq.pcx"
 xdo keydown --delay 0 83 80 w a  # steering keys, which a playback ignores
 first=$(screenshot)
-sleep 0.5
-second=$(screenshot)
+wait_for_screen 10 "the game moving on" shows differ "$first" @
 xdo keyup --delay 0 83 80 w a
-check differ "$first" "$second"
 wait_for_end 30
 ((exit_code == 0)) || fail "exit code $exit_code at the end of the playback"
+grep -q "went its own way" "$work/game$run.log" && fail "the playback went its own way"
 
 step "Escape ends a playback at once"
 start_game --playdemo "$demo"
-sleep 1
-hold 0.2 Escape
-wait_for_end 3
+wait_for_screen 10 "the game played back" shows colours @ "$run_dir/vq.pcx"
+# Held until the playback, which tests it after each frame, has ended.
+xdo keydown Escape
+wait_for_end 5
+xdo keyup Escape
 ((exit_code == 0)) || fail "exit code $exit_code after Escape"
 echo "PASS"

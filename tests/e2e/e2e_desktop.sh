@@ -65,27 +65,43 @@ window = latency.Window('$window')
 print(hashlib.sha1(b''.join(window.rows(0, window.height))).hexdigest())"
 }
 
-# Escape held through the splash, the title's hold, player 1's name typed and
-# Escape on the setup screen.
-through_to_the_game() {
-  hold 0.3 Escape
-  sleep 2.5
-  xdo type --delay 50 "un"
-  sleep 0.2
-  hold 0.3 Escape
-  sleep 0.5
+# Succeeds when the window shows the screenshot $1 at the aspect $2.
+window_shows() {
+  grab_window
+  "$python" "$here/check_screens.py" window "$1" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$2"
 }
 
-# F1 holds the picture still: the window is compared with a screenshot of it.
+# F1 holds the picture still: the window, drawn again after a change of its
+# size, is compared with a screenshot of it.
 check_picture() {
-  local aspect=$1 shot
   xdo keydown F1
-  sleep 0.3
-  shot=$(screenshot)
-  grab_window
+  wait_for_stillness "the picture frozen by F1"
+  wait_for 10 "the window showing the picture at $1" window_shows "$shot" "$1"
   xdo keyup F1
-  check window "$shot" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$aspect"
 }
+
+# Window digests 0.3 s apart until two are the same (time must pass for
+# that to mean standing still); sets still.
+wait_for_window_stillness() {
+  local deadline=$((SECONDS + 11)) before
+  still=$(window_digest)
+  while :; do
+    before=$still
+    sleep 0.3
+    still=$(window_digest)
+    [[ "$still" == "$before" ]] && return
+    ((SECONDS < deadline)) || fail "not within 10 s: $1"
+  done
+}
+
+# The window manager gives the focus to window $1: waits until it has it.
+focus_on() {
+  xdo windowactivate "$1" 2>/dev/null
+  wait_for 10 "the focus on window $1" has_focus "$1"
+}
+has_focus() { [[ $(xdotool getwindowfocus) == "$1" ]]; }
+
+window_differs_from() { [[ $(window_digest) != "$1" ]]; }
 
 window_size() {
   window_geometry
@@ -114,7 +130,7 @@ print(f'p50 {rank(0.5):.1f} ms, p99 {rank(0.99):.1f} ms, worst {values[-1]:.1f} 
 step "without options: a 960x720 window showing the picture at 4:3"
 start_game
 expect_size 960x720
-through_to_the_game
+through_to_the_game un
 check_picture 4:3
 shot=$(screenshot)
 craft_colour=$("$python" -c "
@@ -145,11 +161,9 @@ echo "pause: $(percentiles "$work/pause.ms")"
 step "Alt+Enter: desktop fullscreen, the picture at 4:3 between black bars; again: back"
 xdo key alt+Return
 expect_size "${screen_width}x$screen_height"
-sleep 0.3
 check_picture 4:3
 xdo key alt+Return
 expect_size 960x720
-sleep 0.3
 check_picture 4:3
 
 step "another window takes the focus: time stands still, and goes on when it comes back"
@@ -157,16 +171,10 @@ xmessage -geometry -0-0 "elsewhere" >/dev/null 2>&1 &
 other_pid=$!
 other=$(timeout 10 xdotool search --sync --onlyvisible --class '^Xmessage$' | head -1)
 [[ -n "$other" ]] || fail "no other window"
-xdo windowfocus --sync "$other"
-sleep 0.3
-still_a=$(window_digest)
-sleep 0.5
-still_b=$(window_digest)
-[[ "$still_a" == "$still_b" ]] || fail "the game went on without the focus"
-xdo windowfocus --sync "$window"
-sleep 0.3
-again=$(window_digest)
-[[ "$again" != "$still_b" ]] || fail "the game stands still with the focus back"
+focus_on "$other"
+wait_for_window_stillness "the game standing still without the focus"
+focus_on "$window"
+wait_for 10 "the game going on with the focus back" window_differs_from "$still"
 
 step "latency: Escape in the frame loop until the closing picture shows"
 latency closing "$window" >"$work/closing.ms"
@@ -180,57 +188,55 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
 start_game --screenshot-dir "$work/shots" --sound --no-focus-pause --aspect=square --scale 2
 unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 expect_size 640x400
-through_to_the_game
 in_run_dir=$(shots)
-xdo key F12
-for _ in $(seq 100); do
-  compgen -G "$work/shots/escadrille-*.png" >/dev/null && break
-  sleep 0.02
-done
-[[ -f "$work/shots/escadrille-0000.png" ]] || fail "no screenshot in --screenshot-dir"
+shot_dir=$work/shots
+through_to_the_game un
+check format "$shot"
+shot_dir=$run_dir
 (($(shots) == in_run_dir)) || fail "a screenshot went into the run directory"
-check format "$work/shots/escadrille-0000.png"
-xdo keydown F1
-sleep 0.3
-xdo key F12
-sleep 0.3
-grab_window
-xdo keyup F1
-check window "$work/shots/escadrille-0001.png" "$work/grab.png" "$X" "$Y" "$WIDTH" "$HEIGHT" square
-xdo windowfocus --sync "$other"
-sleep 0.3
+shot_dir=$work/shots
+check_picture square
+shot_dir=$run_dir
+focus_on "$other"
 moving_a=$(window_digest)
-sleep 0.5
-moving_b=$(window_digest)
-[[ "$moving_a" != "$moving_b" ]] || fail "with --no-focus-pause the game stood still"
-xdo windowfocus --sync "$window"
+wait_for 10 "the game going on without the focus" window_differs_from "$moving_a"
+focus_on "$window"
 latency closing "$window" >>"$work/closing.ms"
 xdo key Escape
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
-# The title's two cues, 2000 Hz for 50 ms and, once that is over, 3000 Hz
-# for 50 ms: one sound of 100 ms; then the explosions' 1000 Hz for 20 ms.
+# The title's two cues, 2000 Hz for 50 ms and then 3000 Hz for 50 ms; then
+# the explosions' 1000 Hz for 20 ms. The second cue replaces the first the
+# moment the game sounds it, after a wait of 50 ms by the clock: the audio
+# thread, which may run behind or ahead under load, has played the first for
+# about that long, with no silence or a little between them.
 "$python" - "$work/sound.raw" <<'PY' || fail "the title's cues did not sound"
 import array, sys
 samples = array.array("h", open(sys.argv[1], "rb").read())
-# Runs of sound: sign changes counted per run, a run ending at 5 ms of silence.
-runs, changes, silent, sign = [], 0, 0, 0
-for sample in samples:
-    if sample == 0:
-        silent += 1
-        if silent == 240 and changes:
-            runs.append(changes)
-            changes = 0
-        continue
-    silent = 0
-    now = 1 if sample > 0 else -1
-    changes += sign != 0 and now != sign
-    sign = now
-if changes:
-    runs.append(changes)
-print(f"sound: {len(runs)} sounds, edges {runs[:6]}")
-# 50 ms at 2000 Hz: 200 edges; at 3000 Hz: 300.
-if not runs or abs(runs[0] - 500) > 3:
+# Each half-period of the square wave as its length in samples (48 kHz):
+# 12 at 2000 Hz, 8 at 3000 Hz; silence between sounds is left out.
+halves, start, sign = [], 0, 0
+for i, sample in enumerate(samples):
+    now = (sample > 0) - (sample < 0)
+    if now != sign:
+        if sign != 0:
+            halves.append(i - start)
+        start, sign = i, now
+kinds = ["2000" if abs(length - 12) <= 1 else "3000" if abs(length - 8) <= 1 else "other"
+         for length in halves]
+# The first cue's half-periods, then the second's, up to the next other sound.
+at = kinds.index("2000") if "2000" in kinds else len(kinds)
+low = 0
+while at < len(kinds) and kinds[at] != "3000":
+    low += kinds[at] == "2000"
+    at += 1
+high = 0
+while at < len(kinds) and kinds[at] != "2000" and (kinds[at] == "3000" or high == 0):
+    high += kinds[at] == "3000"
+    at += 1
+print(f"sound: {low} half-periods at 2000 Hz, then {high} at 3000 Hz")
+# 50 ms at 3000 Hz: 300 half-periods; at 2000 Hz up to 200.
+if abs(high - 300) > 3 or not 20 <= low <= 203:
     sys.exit("not the title's cues")
 PY
 kill "$other_pid" 2>/dev/null
@@ -243,7 +249,7 @@ for ((i = 0; i < closing_runs - 2 || i == 0; i++)); do
   else
     start_game
   fi
-  through_to_the_game
+  through_to_the_game un
   latency closing "$window" >>"$work/closing.ms"
   xdo key Escape
   wait_for_end 10

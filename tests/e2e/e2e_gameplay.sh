@@ -27,83 +27,71 @@ craft_in() {
   echo "craft at $x, $y"
 }
 
-# Sets x and y to where player 1's craft stands now. The world's enemies fly
-# where the time of day sends them: one passing over the craft hides it, so a
-# craft that stands still is looked for in a few screenshots.
-craft_now() {
-  local shot
-  for _ in $(seq 10); do
-    shot=$(screenshot)
-    "$python" "$here/find_craft.py" craft "$shot" "$run_dir/vq.pcx" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  craft_in "$shot"
+# Sets x and y to where player 1's craft stands now. The seed keeps the
+# enemies away from it: nothing hides it.
+craft_now() { craft_in "$(screenshot)"; }
+
+# Succeeds when player 1's craft in the screenshot $1 is where the arithmetic
+# test $2 wants it, the craft at cx, cy.
+craft_where() {
+  local cx cy where
+  where=$("$python" "$here/find_craft.py" craft "$1" "$run_dir/vq.pcx") || return 1
+  read -r cx cy <<<"$where"
+  echo "craft at $cx, $cy"
+  (($2))
 }
 
 # Columns of player 1's shots on its gun rows, right of the craft at X Y.
 shots_in() { "$python" "$here/find_craft.py" shots "$1" "$2" "$3"; }
 
-# Escape held through the flame splash puts the whole title up at once; after
-# its two-second hold, player 1 types a name in the setup screen and Escape,
-# held across one of its frames, starts the game.
-through_to_the_game() {
-  hold 0.3 Escape
-  sleep 2.5
-  xdo type --delay 50 "un"
-  sleep 0.2
-  hold 0.3 Escape
+# Succeeds when the screenshot $1 shows at least $2 columns of shots right of
+# the craft at x, y, the nearest right of column $3.
+shots_where() {
+  local columns
+  mapfile -t columns < <(shots_in "$1" "$x" "$y")
+  echo "shots: ${columns[*]:-none}"
+  ((${#columns[@]} >= $2 && columns[0] > $3))
 }
 
 # ---- the game -----------------------------------------------------------------
 step "the game starts with player 1's craft at 10, 10"
 start_game
-through_to_the_game
-# The first frames may take a moment to come.
-for _ in $(seq 20); do
-  sleep 0.25
-  start=$(screenshot)
-  "$python" "$here/find_craft.py" craft "$start" "$run_dir/vq.pcx" >/dev/null 2>&1 && break
-done
-craft_in "$start"
+through_to_the_game un
+craft_in "$shot"
 x0=$x y0=$y
 ((x0 == 10 && y0 == 10)) || fail "the craft starts at $x0, $y0"
 
+# Each key is held until the window shows what it does, then released.
 step "keypad 6 held moves the craft right"
-hold 1 85
-sleep 0.2
+xdo keydown 85
+wait_for_screen 10 "the craft moved right" craft_where @ "cx >= x0 + 10"
+xdo keyup 85
 craft_now
 x1=$x y1=$y
-((x1 >= x0 + 5 && y1 == y0)) || fail "after keypad 6 the craft is at $x1, $y1"
+((x1 >= x0 + 10 && y1 == y0)) || fail "after keypad 6 the craft is at $x1, $y1"
 
 step "the grey down arrow held moves the craft down"
-hold 0.7 Down
-sleep 0.2
+xdo keydown Down
+wait_for_screen 10 "the craft moved down" craft_where @ "cy >= y1 + 10"
+xdo keyup Down
 craft_now
 x2=$x y2=$y
-((x2 == x1 && y2 >= y1 + 5)) || fail "after Down the craft is at $x2, $y2"
+((x2 == x1 && y2 >= y1 + 10)) || fail "after Down the craft is at $x2, $y2"
 
 step "Insert held fires; the shots fly on to the right"
-# An enemy right in front of the craft takes its shots; then the volley is
-# tried again.
-for attempt in 1 2 3; do
-  xdo keydown Insert
-  sleep 0.5
-  firing=$(screenshot)
-  xdo keyup Insert
-  sleep 0.2
-  flown=$(screenshot)
-  mapfile -t fired < <(shots_in "$firing" "$x" "$y")
-  mapfile -t later < <(shots_in "$flown" "$x" "$y")
-  echo "shots while firing: ${fired[*]:-none}; after: ${later[*]:-none}"
-  # No shot was fired after the release, so the nearest has moved on.
-  ((${#fired[@]} >= 4 && ${#later[@]} >= 1)) && ((later[0] > fired[0])) && break
-  ((attempt < 3)) || fail "no volley seen flying on in three tries"
-  sleep 1
-done
+xdo keydown Insert
+wait_for_screen 10 "a volley" shots_where @ 4 0
+mapfile -t fired < <(shots_in "$shot" "$x" "$y")
+xdo keyup Insert
+# No shot is fired after the release, so the nearest moves on.
+wait_for_screen 10 "the volley flying on" shots_where @ 1 "${fired[0]}"
+echo "shots while firing: ${fired[*]}"
 
 step "Escape held, released and pressed again ends the program with exit code 0"
-hold 0.3 Escape  # held across a frame's test of it
-sleep 0.3
+# Held until the frame loop has seen it and the closing picture shows.
+xdo keydown Escape
+wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
+xdo keyup Escape
 xdo key Escape
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"

@@ -2,8 +2,9 @@
 # The installed game: `cmake --install` into a temporary prefix puts every
 # file in its place, the desktop entry and the AppStream metadata validate,
 # and the installed binary, started from an empty directory, finds its
-# pictures by itself, shows its window and keeps "score.vq" in the player's
-# data directory.
+# pictures by itself, shows its window, keeps "score.vq" in the player's
+# data directory and writes the settings file into the player's
+# configuration directory, relative XDG directories being ignored.
 #
 # usage: e2e_install.sh BUILD_DIR [KEEP_LOADED]
 set -uo pipefail
@@ -39,10 +40,12 @@ step "the installed game starts from anywhere and shows its splash"
 start_display
 mkdir -p "$run_dir" "$work/home"
 export HOME=$work/home
-unset XDG_DATA_HOME
+# Relative XDG directories are to be ignored: nothing may land under the
+# directory the game was started in.
+export XDG_DATA_HOME=relative/data XDG_CONFIG_HOME=relative/config
 start_game
-sleep 0.5
-splash=$(screenshot)
+wait_for_screen 10 "the splash" shows flames @
+splash=$shot
 "$python" - "$splash" <<'PY' || fail "the splash is not shown"
 import sys
 from PIL import Image
@@ -51,25 +54,21 @@ assert len(set(picture.getdata())) > 8, "a blank screen"
 PY
 
 step "with no names, the score table of the first game goes to the data directory"
-# Escape held from the splash into the title shows the title at once; after
-# its hold of two seconds, the setup screen waits for Escape.
-xdo keydown Escape
-sleep 0.5
-xdo keyup Escape
-sleep 3
-xdo keydown Escape
-sleep 0.3
-xdo keyup Escape
+leave_splash
+wait_for_setup
+# Without names the first frame is already over: the score table.
+start_the_game table @
 scores=$HOME/.local/share/escadrille/score.vq
-for _ in $(seq 100); do [[ -s "$scores" ]] && break; sleep 0.05; done
-[[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "no score.vq in $scores"
-[[ ! -e "$run_dir/score.vq" ]] || fail "score.vq was written into the current directory"
+wait_for 10 "score.vq in $scores" test -s "$scores"
+[[ $(stat -c %s "$scores" 2>/dev/null) == 5150 ]] || fail "score.vq holds $(stat -c %s "$scores") bytes"
+[[ ! -e "$run_dir/score.vq" && ! -e "$run_dir/relative" ]] ||
+  fail "files were written into the current directory: $(ls -A "$run_dir" | tr '\n' ' ')"
+[[ -s "$HOME/.config/escadrille/escadrille.ini" ]] || fail "no settings file in ~/.config"
 
 step "Escape twice ends it with exit code 0"
 xdo keydown Escape
-sleep 0.3
+wait_for_screen 10 "the closing picture" shows picture @ "$prefix/share/escadrille/thanks.pcx"
 xdo keyup Escape
-sleep 0.3
 xdo key Escape
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"

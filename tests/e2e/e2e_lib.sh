@@ -12,6 +12,9 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 run_dir="$work/run"
+# The game's settings file of its own, written with the defaults on the first
+# run: whatever keys the machine's player chose play no part in a test.
+export XDG_CONFIG_HOME="$work/config"
 
 cleanup() {
   [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
@@ -23,12 +26,21 @@ trap cleanup EXIT
 
 # E2E_KEEP=DIR keeps the screenshots of a failed run there, for a look.
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL: $*" >&2
+  # Inside $(...) the exit would end only the subshell: the script is told.
+  if ((BASHPID != $$)); then
+    kill -USR1 $$
+    exit 1
+  fi
+  failed
+}
+failed() {
   echo "--- game's output"
   cat "$work"/game*.log 2>/dev/null
   if [[ -n "${E2E_KEEP:-}" ]]; then cp "$run_dir"/escadrille-*.png "$E2E_KEEP"/ 2>/dev/null; fi
   exit 1
 }
+trap failed USR1
 step() { echo "== $*"; }
 
 # A display of our own (1024x768 unless given), without auto-repeat unless a
@@ -80,55 +92,139 @@ if [[ -n "$keep_loaded" ]]; then
   [[ -z "$asan_runtime" ]] || game_preload=$asan_runtime:$game_preload
 fi
 
+# Every game starts from this generator state, not from the time of day: the
+# enemies then fly the same way in every run until a shot or a craft first
+# touches one. From this seed none comes near player 1's corner, nor into the
+# rows its first shots fly along, for the first 600 frames (twenty seconds),
+# as window_seed_test checks. E2E_SEED=N tries another one.
+game_seed=${E2E_SEED:-52762}
+
 # Starts the game in the run directory with the options given, its output
 # into "$work/game<n>.log", and waits for its window; sets game_pid and window.
 run=0
 start_game() {
   run=$((run + 1))
-  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary" "$@") >"$work/game$run.log" 2>&1 &
+  (cd "$run_dir" && LD_PRELOAD=$game_preload exec "$game_binary" --seed "$game_seed" "$@") \
+    >"$work/game$run.log" 2>&1 &
   game_pid=$!
   window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Escadrille$' | head -1)
   [[ -n "$window" ]] || fail "no window appeared"
   xdo windowfocus --sync "$window" || true
 }
 
-shots() { ls "$run_dir"/escadrille-*.png 2>/dev/null | wc -l; }
+# Runs the command given until it succeeds, for at most $1 seconds; $2 says
+# what is waited for. The last try's output goes with the failure.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds + 1)) output
+  until output=$("$@" 2>&1); do
+    ((SECONDS < deadline)) || fail "not within $seconds s: $what (${output:-no output})"
+    sleep 0.05
+  done
+}
 
-# Taps F12 and waits for the next screenshot; prints its path.
-screenshot() {
+# Where F12 puts the screenshots: the run directory unless --screenshot-dir
+# says otherwise.
+shot_dir=$run_dir
+shots() { ls "$shot_dir"/escadrille-*.png 2>/dev/null | wc -l; }
+more_shots_than() { (($(shots) > $1)); }
+
+# A whole PNG ends with its IEND chunk and a checksum.
+whole_png() { [[ $(tail -c 8 "$1" 2>/dev/null | head -c 4) == IEND ]]; }
+
+# Taps F12 and waits for the next screenshot; sets shot to its path.
+take_screenshot() {
   local before
   before=$(shots)
   xdo key F12
-  for _ in $(seq 100); do
-    (($(shots) > before)) && break
-    sleep 0.02
-  done
+  wait_for 10 "F12's screenshot" more_shots_than "$before"
   (($(shots) == before + 1)) || fail "F12 made $(($(shots) - before)) screenshots"
-  local shot
-  shot=$(printf '%s/escadrille-%04d.png' "$run_dir" "$before")
+  shot=$(printf '%s/escadrille-%04d.png' "$shot_dir" "$before")
   # The file appears before it is written; a loaded machine may pause the
-  # game half-way. A whole PNG ends with its IEND chunk and a checksum.
-  for _ in $(seq 100); do
-    [[ $(tail -c 8 "$shot" | head -c 4) == IEND ]] && break
-    sleep 0.02
-  done
-  [[ $(tail -c 8 "$shot" | head -c 4) == IEND ]] || fail "F12's screenshot was never finished"
+  # game half-way.
+  wait_for 10 "F12's screenshot written whole" whole_png "$shot"
+}
+
+# Taps F12 and waits for the next screenshot; prints its path.
+screenshot() {
+  take_screenshot
   echo "$shot"
+}
+
+# One of check_screens.py's checks, quietly: for wait_for_screen.
+shows() { "$python" "$here/check_screens.py" "$@"; }
+
+# Takes screenshots until the command given succeeds on one, for at most $1
+# seconds; $2 says what is waited for. Each "@" among the command's arguments
+# stands for the screenshot. Sets shot to the one that passed.
+wait_for_screen() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds + 1)) output
+  while :; do
+    take_screenshot
+    output=$("${@//@/$shot}" 2>&1) && return
+    ((SECONDS < deadline)) || fail "not within $seconds s: $what (${output:-no output})"
+    sleep 0.05
+  done
+}
+
+# Takes screenshots until two in a row hold the same picture; sets shot. Time
+# must pass between the two for "the same" to mean "standing still": a frame
+# is 30 ms, and the frame loop shows nothing new while it waits on a key.
+wait_for_stillness() {
+  local deadline=$((SECONDS + 11)) before
+  take_screenshot
+  while :; do
+    before=$shot
+    sleep 0.3
+    take_screenshot
+    shows same "$before" "$shot" >/dev/null 2>&1 && return
+    ((SECONDS < deadline)) || fail "not within 10 s: $1"
+  done
+}
+
+# Holds the keys given until the frame loop has seen them: the picture stands
+# still while it waits for them to come up. Then releases them.
+hold_until_still() {
+  xdo keydown --delay 0 "$@"
+  wait_for_stillness "the frame loop waiting on $*"
+  xdo keyup --delay 0 "$@"
 }
 
 # Escape held until the flame splash has seen it and the screen has gone
 # black, then released: the title, which waits for Escape to come up, then
 # stands whole at once.
 leave_splash() {
-  local black
   xdo keydown Escape
-  for _ in $(seq 50); do
-    sleep 0.1
-    black=$(screenshot)
-    "$python" "$here/check_screens.py" ink "$black" 0 0 0 320 200 64000 2>/dev/null && break
-  done
-  check ink "$black" 0 0 0 320 200 64000
+  wait_for_screen 10 "the splash ended by Escape" shows ink @ 0 0 0 320 200 64000
   xdo keyup Escape
+}
+
+# The title's hold ends by itself (there is no key for it): the setup screen.
+wait_for_setup() {
+  wait_for_screen 10 "the setup screen" shows setup @
+}
+
+# Escape held until the game's first frame shows, then released: the setup
+# screen ends on Escape held across one of its frames, and the game does not
+# see a key that went down before it began. $1: a check_screens.py check that
+# the first frame passes (its "@" the screenshot).
+start_the_game() {
+  xdo keydown Escape
+  wait_for_screen 10 "the game's first frame" shows "$@"
+  xdo keyup Escape
+}
+
+# From the splash to the game's first frame, with player 1 named $1.
+through_to_the_game() {
+  leave_splash
+  wait_for_setup
+  xdo type --delay 50 "$1"
+  wait_for_screen 10 "player 1's name typed" shows player @ 1 "${#1}" 1
+  # Player 1's shield bar, under its name.
+  start_the_game ink @ 40 7 8 49 1 some
 }
 
 # Waits up to $1 seconds for the game to end; sets exit_code.

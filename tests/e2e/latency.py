@@ -50,6 +50,9 @@ ALL_PLANES = 0xFFFFFFFF
 Z_PIXMAP = 2
 KEYPAD_6, KEYPAD_4 = 85, 83  # X keycodes: by name they would press Num Lock
 TIMEOUT = 2.0
+# A picture that stays (the closing picture, a frame held by a key): the row
+# stands still this long, at most this late.
+STANDING_STILL, STILL_TIMEOUT = 0.5, 10.0
 
 display = x11.XOpenDisplay(None)
 if not display:
@@ -105,6 +108,21 @@ def wait_until(window, y, changed, since):
             sys.exit(f"latency: nothing changed in row {y} within {TIMEOUT} s")
 
 
+def wait_still(window, y, seconds):
+    """Polls row y until it has not changed for `seconds`; returns it."""
+    start = changed = time.perf_counter()
+    last = window.row(y)
+    while True:
+        row = window.row(y)
+        now = time.perf_counter()
+        if row != last:
+            changed, last = now, row
+        elif now - changed >= seconds:
+            return row
+        if now - start > STILL_TIMEOUT:
+            sys.exit(f"latency: row {y} never stood still within {STILL_TIMEOUT} s")
+
+
 def leftmost(row, colour):
     pixels = memoryview(row).cast("I")
     for x, pixel in enumerate(pixels):
@@ -134,8 +152,10 @@ def measure_pause(window, count):
     y = window.height // 2
     for _ in range(count):
         key(f2, True)
-        time.sleep(random.uniform(0.2, 0.3))  # the frame loop sees F2 and holds the last frame
-        frozen = window.row(y)
+        # Held until the frame loop has seen F2 and holds the last frame,
+        # however long a loaded machine takes: the row stands still.
+        frozen = wait_still(window, y, 0.2)
+        time.sleep(random.uniform(0, 0.1))
         sent = key(f2, False)
         print(f"{wait_until(window, y, lambda row: row != frozen, sent):.1f}", flush=True)
         time.sleep(0.2)
@@ -148,19 +168,24 @@ def measure_pause(window, count):
 def measure_closing(window):
     escape = keycode("Escape")
     y = window.height // 2
-    seen = []
     time.sleep(random.uniform(0, 0.1))
+    last = window.row(y)
     sent = key(escape, True)
-    while time.perf_counter() - sent < 0.8:
-        seen.append((time.perf_counter(), window.row(y)))
+    # Held until the row has changed and then stood still for a while: the
+    # closing picture, which stays. On a loaded machine that may take a
+    # while; the latency is the time of the last change.
+    changed = None
+    while True:
+        row = window.row(y)
+        now = time.perf_counter()
+        if row != last:
+            changed, last = now, row
+        elif changed is not None and now - changed > STANDING_STILL:
+            break
+        if now - sent > STILL_TIMEOUT:
+            sys.exit(f"latency: no picture stood still in row {y} within {STILL_TIMEOUT} s")
     key(escape, False)
-    final = seen[-1][1]
-    first = len(seen) - 1
-    while first > 0 and seen[first - 1][1] == final:
-        first -= 1
-    if first == 0:
-        sys.exit("latency: the window showed the same row before Escape")
-    print(f"{(seen[first][0] - sent) * 1000:.1f}", flush=True)
+    print(f"{(changed - sent) * 1000:.1f}", flush=True)
 
 
 def main():

@@ -117,6 +117,7 @@ using headless::virtualMachine;
 void machine::Pump() { headless::DeliverDueEvents(); }
 
 void StartPlatform() {}
+int StopPlatform(int exitCode) { return exitCode; }
 
 void SetGraphicsMode() { machine::EnterGraphicsMode(); }
 void SetTextMode() { machine::EnterTextMode(); }

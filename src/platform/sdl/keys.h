@@ -1,14 +1,17 @@
 // The desktop keyboard as a PC keyboard: SDL's physical scancodes become the
 // scan-code set 1 bytes a keyboard controller would deliver, and typed text
-// becomes code page 437 characters. Positional scancodes keep every key where
+// becomes code page 437 characters (typed_text.h). Positional scancodes keep every key where
 // the game expects it, whatever the layout (AZERTY or QWERTY).
 #pragma once
 
-#include <SDL_scancode.h>
+// SDL_keyboard.h: the scancodes, and SDL's names for them.
+#include <SDL_keyboard.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/typed_text.h"
 
 namespace escadrille::sdl {
 
@@ -148,10 +151,5 @@ void PressKey(SDL_Scancode scancode);  // a first press or an auto-repeat
 void ReleaseKey(SDL_Scancode scancode);
 void ReleaseAllKeys();
 bool KeyDown(SDL_Scancode scancode);
-
-// Typed text (UTF-8) as the code page 437 characters the game's font knows:
-// printable ASCII as it is, the common accented letters to their codes,
-// anything else dropped. Writes at most `capacity` bytes, returns the count.
-std::size_t TextToCodePage437(std::string_view utf8, std::uint8_t* out, std::size_t capacity);
 
 }  // namespace escadrille::sdl

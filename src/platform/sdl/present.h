@@ -60,6 +60,17 @@ inline constexpr int kMaxSharpSize = 8192;
 void ScaleScreen(const std::uint8_t* screen, const ColourLookup& lookup, void* pixels,
                  std::size_t pitch, Viewport picture);
 
+// The same picture as ScaleScreen draws, drawn over the one that it drew from
+// `previous` with the same lookup into the same rectangle of the same pixels.
+// Only the stretches of 16 window pixels that show a changed Screen pixel are
+// written: the window's memory, not the arithmetic, is what a present costs,
+// and in a game most stretches stay as they were (a star moves by a pixel,
+// the black around it stays black). Returns the rectangle of the rows and
+// stretches written, of width 0 when none were.
+Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* previous,
+                            const ColourLookup& lookup, void* pixels, std::size_t pitch,
+                            Viewport picture);
+
 // How sharp scaling samples one axis: window pixel d shows source pixel
 // `source`, blended with `weight` / 256 of source + 1 (0 at most pixels).
 struct AxisSample {

@@ -4,16 +4,22 @@
 // the game's own thread, at its pump points (Delay, Idle, EscapeTest,
 // KeyWaiting): there key and pad events become key bytes and pad flags, the
 // Screen is shown if it changed, and time stands still while the window has
-// lost the focus.
+// lost the focus. A wait with nothing to show sleeps until an event comes:
+// a game that waits on a key costs nothing.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -25,9 +31,12 @@ namespace escadrille {
 namespace sdl {
 namespace {
 
-// Every sleep is cut to this, so that key events and signals are seen within
-// a few milliseconds and a wait on a key flag still sleeps nearly all the time.
+// Every sleep is cut to this where events cannot wake it (no X display, an
+// input method answering over D-Bus, pads that must be read), so that they
+// are seen within a few milliseconds.
 constexpr Uint32 kLongestSleepMs = 20;
+// After a device node comes or goes, SDL's own hotplug notice may trail it.
+constexpr Uint64 kDeviceSettleMs = 2000;
 constexpr int kFallbackRefreshRate = 60;
 // A stick counts as pushed beyond a quarter of its travel.
 constexpr Sint16 kStickDeadZone = 8000;
@@ -38,10 +47,10 @@ struct Pad {
   SDL_JoystickID id;
 };
 
-// The speaker: the tone that SDL's audio thread plays, guarded by the device's lock.
+// The speaker: the cues that SDL's audio thread plays, guarded by the device's lock.
 struct Speaker {
   SDL_AudioDeviceID device;  // 0: no sound
-  Tone tone;
+  ToneTrack track;
 };
 
 struct Desktop {
@@ -66,6 +75,17 @@ struct Desktop {
   std::uint32_t lookupDacVersion;
   ColourLookup lookup;
   std::uint8_t shown[kScreenBytes];  // the Screen as last presented
+  // What the window's own pixels hold, so that the next present writes only
+  // what changed: the Screen drawn there, with which colours, where, into
+  // which pixels. Any change of those draws the whole picture again.
+  struct OwnPixels {
+    bool valid;
+    std::uint8_t screen[kScreenBytes];
+    std::uint32_t dacVersion;
+    Viewport picture;
+    void* pixels;
+    int pitch;
+  } drawn;
 
   // Time stands still once the window has lost the focus it had: a window
   // that never had it (a display without a window manager) runs on.
@@ -82,10 +102,56 @@ struct Desktop {
 
 Desktop desktop;
 
-// Signal handlers may only set this; the next pump ends the program.
+// What a wait sleeps on until something happens: the X server's connection,
+// a pipe that the signal handler writes to, and the appearance of input
+// devices (a pad plugged in).
+struct Wakeups {
+  Display* display;  // nullptr: not on X; waits sleep in short steps
+  int signalPipe[2];
+  int deviceWatch;  // -1: none
+  Uint64 devicesSettleUntil;
+  bool inputMethod;  // typed text may come over D-Bus, unseen by the wait
+};
+
+Wakeups wakeups{nullptr, {-1, -1}, -1, 0, false};
+
+// Signal handlers may only set this and write to the pipe; the next pump ends
+// the program.
 volatile std::sig_atomic_t pendingSignal = 0;
 
-void OnSignal(int number) { pendingSignal = number; }
+void OnSignal(int number) {
+  pendingSignal = number;
+  if (wakeups.signalPipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(wakeups.signalPipe[1], &byte, 1);
+  }
+}
+
+void OpenSignalPipe() {
+  if (::pipe2(wakeups.signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wakeups.signalPipe[0] = wakeups.signalPipe[1] = -1;
+  }
+}
+
+// Drains a non-blocking descriptor whose bytes only say "something happened".
+void Drain(int descriptor) {
+  char bytes[256];
+  while (::read(descriptor, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// An input method (IBus, Fcitx) hands typed text back over D-Bus, which the
+// wait does not watch.
+bool UsesInputMethod() {
+  for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr &&
+        (std::strstr(value, "ibus") != nullptr || std::strstr(value, "fcitx") != nullptr)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void CheckSignal() {
   if (pendingSignal != 0) throw ProgramEnd{128 + pendingSignal};
@@ -94,6 +160,14 @@ void CheckSignal() {
 [[noreturn]] void WindowFailure(const char* what) {
   std::fprintf(stderr, "Escadrille: %s: %s\n", what, SDL_GetError());
   throw ProgramEnd{1};
+}
+
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr,
+               "Escadrille: no display can be opened (%s); DISPLAY or WAYLAND_DISPLAY "
+               "names one\n",
+               why);
+  throw ProgramEnd{kNoDisplayExitCode};
 }
 
 // GL drawn by the processor (Xvfb, llvmpipe) is several times dearer than
@@ -132,10 +206,46 @@ void StartPads();
 void OpenSpeaker();
 void ClosePads();
 
+// The X connection that the waits sleep on; on other window systems they
+// sleep in short steps.
+void WatchDisplay() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  wakeups.display = nullptr;
+  if (SDL_GetWindowWMInfo(desktop.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    wakeups.display = info.info.x11.display;
+  }
+  wakeups.inputMethod = UsesInputMethod();
+}
+
+// Pads plugged in show as new nodes under /dev/input.
+void WatchDevices() {
+  if (wakeups.deviceWatch >= 0) return;
+  wakeups.deviceWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (wakeups.deviceWatch < 0) return;
+  if (::inotify_add_watch(wakeups.deviceWatch, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) <
+      0) {
+    ::close(wakeups.deviceWatch);
+    wakeups.deviceWatch = -1;
+  }
+}
+
+void StopWatchingDevices() {
+  if (wakeups.deviceWatch >= 0) ::close(wakeups.deviceWatch);
+  wakeups.deviceWatch = -1;
+}
+
 void OpenWindow() {
   if (!desktop.videoStarted) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFailure("no video");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
     desktop.videoStarted = true;
+    // Without a display SDL falls back to drivers whose windows nobody sees,
+    // unless the user asked for one by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      NoDisplay("no X server and no Wayland to show a window on");
+    }
   }
   const DesktopSettings& settings = machine::state.desktop;
   const Size size = DefaultWindowSize(settings.aspect, settings.scale);
@@ -150,10 +260,12 @@ void OpenWindow() {
   // Read when the window's pixels are first asked for, below: the X server's
   // own shared pixels rather than a GL texture in their place.
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  WatchDisplay();
   desktop.presentPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(RefreshRate());
   desktop.lastPresent = 0;
   desktop.presentPending = true;
   desktop.lookupValid = false;
+  desktop.drawn.valid = false;
   desktop.hadFocus = false;
   desktop.focusLost = false;
   SDL_StartTextInput();
@@ -196,6 +308,7 @@ void CloseWindow() {
   if (desktop.texture != nullptr) SDL_DestroyTexture(desktop.texture);
   if (desktop.renderer != nullptr) SDL_DestroyRenderer(desktop.renderer);
   if (desktop.window != nullptr) SDL_DestroyWindow(desktop.window);
+  wakeups.display = nullptr;
   desktop.prescaled = nullptr;
   desktop.texture = nullptr;
   desktop.renderer = nullptr;
@@ -215,15 +328,33 @@ void DrawOwnPixels() {
   if (surface == nullptr) return;
   const Viewport picture = PictureIn(surface->w, surface->h);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  // The bars keep their black from one frame to the next.
-  if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
-  ScaleScreen(desktop.shown, desktop.lookup, surface->pixels,
-              static_cast<std::size_t>(surface->pitch), picture);
+  Desktop::OwnPixels& drawn = desktop.drawn;
+  const auto pitch = static_cast<std::size_t>(surface->pitch);
+  const bool sameGround =
+      drawn.valid && !desktop.presentPending && drawn.dacVersion == desktop.lookupDacVersion &&
+      drawn.pixels == surface->pixels && drawn.pitch == surface->pitch &&
+      drawn.picture.x == picture.x && drawn.picture.y == picture.y &&
+      drawn.picture.width == picture.width && drawn.picture.height == picture.height;
+  Viewport changed = picture;
+  if (sameGround) {
+    changed = ScaleScreenChanges(desktop.shown, drawn.screen, desktop.lookup, surface->pixels,
+                                 pitch, picture);
+  } else {
+    // The bars keep their black from one frame to the next.
+    if (desktop.presentPending) SDL_FillRect(surface, nullptr, 0);
+    ScaleScreen(desktop.shown, desktop.lookup, surface->pixels, pitch, picture);
+  }
+  drawn.valid = true;
+  std::memcpy(drawn.screen, desktop.shown, kScreenBytes);
+  drawn.dacVersion = desktop.lookupDacVersion;
+  drawn.picture = picture;
+  drawn.pixels = surface->pixels;
+  drawn.pitch = surface->pitch;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (desktop.presentPending) {
     SDL_UpdateWindowSurface(desktop.window);
-  } else {
-    const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+  } else if (changed.width > 0) {
+    const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
     SDL_UpdateWindowSurfaceRects(desktop.window, &rect, 1);
   }
 }
@@ -281,7 +412,7 @@ void Redraw() {
   }
 }
 
-void Present() {
+void ShowScreenInWindow() {
   const machine::MachineState& machineState = machine::state;
   if (!desktop.lookupValid || desktop.lookupDacVersion != machineState.dacVersion) {
     BuildColourLookup(machineState.dac, desktop.lookup);
@@ -309,7 +440,7 @@ void PresentIfDue() {
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now - desktop.lastPresent < desktop.presentPeriod) return;
   if (!NewPicture()) return;
-  Present();
+  ShowScreenInWindow();
   desktop.lastPresent = now;
   desktop.presentPending = false;
 }
@@ -318,30 +449,78 @@ void SyncNumLock() { machine::state.numLock = (SDL_GetModState() & KMOD_NUM) != 
 
 // ---- Gamepads ----------------------------------------------------------------
 
+// The flag bits of ActionBits (platform.h).
+constexpr ActionBits PlayerBit(int action, int player) {
+  return ActionBits{1} << (action * 4 + player - 1);
+}
+constexpr int kUp = 0, kLeft = 1, kDown = 2, kRight = 3, kFire = 4;
+constexpr ActionBits kF1Bit = ActionBits{1} << 20, kF2Bit = ActionBits{1} << 21;
+
+static_assert(static_cast<int>(PadButton::dpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+                  kPadButtons == SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1,
+              "the pad buttons are SDL's, in SDL's order");
+
+// What a button does unless the player chose otherwise.
+ActionBits OwnRole(PadButton button, int player) {
+  switch (button) {
+    case PadButton::a:
+    case PadButton::b:
+    case PadButton::x:
+    case PadButton::y: return PlayerBit(kFire, player);
+    case PadButton::back: return kF1Bit;
+    case PadButton::start: return kF2Bit;
+    case PadButton::dpadUp: return PlayerBit(kUp, player);
+    case PadButton::dpadDown: return PlayerBit(kDown, player);
+    case PadButton::dpadLeft: return PlayerBit(kLeft, player);
+    case PadButton::dpadRight: return PlayerBit(kRight, player);
+    default: return 0;
+  }
+}
+
+GamepadFlags FlagsOf(ActionBits bits) {
+  GamepadFlags flags{};
+  const auto bit = [bits](ActionBits which) {
+    return static_cast<std::uint8_t>((bits & which) != 0);
+  };
+  for (int player = 1; player <= 4; ++player) {
+    const auto slot = static_cast<std::size_t>(player);
+    flags.up[slot] = bit(PlayerBit(kUp, player));
+    flags.left[slot] = bit(PlayerBit(kLeft, player));
+    flags.down[slot] = bit(PlayerBit(kDown, player));
+    flags.right[slot] = bit(PlayerBit(kRight, player));
+    flags.fire[slot] = bit(PlayerBit(kFire, player));
+  }
+  flags.f1 = bit(kF1Bit);
+  flags.f2 = bit(kF2Bit);
+  return flags;
+}
+
 // What the pads hold now, handed to the game when it changed. Nothing is held
 // while time stands still.
 void UpdatePads() {
-  GamepadFlags held{};
-  for (std::uint8_t player = 1; player <= 4 && !StandingStill(); ++player) {
-    SDL_GameController* controller = desktop.pads[player].controller;
+  ActionBits held = 0;
+  const PadButtonMap& chosen = machine::state.padButtons;
+  for (int player = 1; player <= 4 && !StandingStill(); ++player) {
+    const auto slot = static_cast<std::size_t>(player);
+    SDL_GameController* controller = desktop.pads[slot].controller;
     if (controller == nullptr) continue;
-    const auto button = [controller](SDL_GameControllerButton which) {
-      return SDL_GameControllerGetButton(controller, which) != 0;
-    };
+    for (std::size_t index = 0; index < kPadButtons; ++index) {
+      const auto button = static_cast<SDL_GameControllerButton>(index);
+      if (SDL_GameControllerGetButton(controller, button) == 0) continue;
+      held |= chosen.chosen[slot][index] ? chosen.flags[slot][index]
+                                         : OwnRole(static_cast<PadButton>(index), player);
+    }
     const Sint16 x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     const Sint16 y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
-    held.up[player] = button(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -kStickDeadZone;
-    held.down[player] = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > kStickDeadZone;
-    held.left[player] = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -kStickDeadZone;
-    held.right[player] = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > kStickDeadZone;
-    held.fire[player] = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
-                        button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
-    held.f1 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_BACK));
-    held.f2 |= static_cast<std::uint8_t>(button(SDL_CONTROLLER_BUTTON_START));
+    if (y < -kStickDeadZone) held |= PlayerBit(kUp, player);
+    if (y > kStickDeadZone) held |= PlayerBit(kDown, player);
+    if (x < -kStickDeadZone) held |= PlayerBit(kLeft, player);
+    if (x > kStickDeadZone) held |= PlayerBit(kRight, player);
   }
-  if (std::memcmp(&held, &desktop.padsHeld, sizeof held) == 0) return;
-  desktop.padsHeld = held;
-  machine::DeliverGamepads(held);
+  const GamepadFlags flags = FlagsOf(held);
+  if (std::memcmp(&flags, &desktop.padsHeld, sizeof flags) == 0) return;
+  desktop.padsHeld = flags;
+  machine::DeliverGamepads(flags);
 }
 
 // A pad connected: it takes the first free player slot, if any is free.
@@ -378,6 +557,7 @@ void StartPads() {
   // player asked for the game to run on.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   desktop.padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (desktop.padsStarted) WatchDevices();
 }
 
 void ClosePads() {
@@ -393,13 +573,21 @@ void ClosePads() {
   }
   if (desktop.padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   desktop.padsStarted = false;
+  StopWatchingDevices();
 }
 
 // ---- The speaker -------------------------------------------------------------
 
+// The steady clock that the cues are placed by, in microseconds.
+std::uint64_t SpeakerClock() {
+  const Uint64 ticks = SDL_GetPerformanceCounter();
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  return ticks / frequency * 1'000'000 + ticks % frequency * 1'000'000 / frequency;
+}
+
 void SDLCALL FillSpeaker(void* /*userdata*/, Uint8* stream, int bytes) {
-  RenderTone(desktop.speaker.tone, reinterpret_cast<std::int16_t*>(stream),
-             static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+  RenderTrack(desktop.speaker.track, SpeakerClock(), reinterpret_cast<std::int16_t*>(stream),
+              static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
 }
 
 // Only with sound asked for: otherwise the audio device is never opened.
@@ -423,7 +611,8 @@ void OpenSpeaker() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  desktop.speaker.tone = MakeTone(static_cast<std::uint32_t>(obtained.freq));
+  desktop.speaker.track =
+      MakeToneTrack(static_cast<std::uint32_t>(obtained.freq), obtained.samples);
   SDL_PauseAudioDevice(desktop.speaker.device, 0);
 }
 
@@ -505,25 +694,74 @@ bool HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Sleeps at most `milliseconds`, cut to the bound above; the caller pumps
-// the events that came meanwhile. Not SDL_WaitEventTimeout: SDL 2.26 wakes
-// that wait by sending an X event to the window over a second connection, and
-// when the event that woke it ends the game (Escape, the close button) the
-// window can be gone before that send arrives. The X server then reports a
-// bad window, and Xlib's default handler ends the program with exit code 1.
-void Sleep(Uint32 milliseconds) {
-  milliseconds = std::min(milliseconds, kLongestSleepMs);
-  if (desktop.window != nullptr) {
-    // Wake in time for a present that is held back only by the refresh rate.
-    const Uint64 sincePresent = SDL_GetPerformanceCounter() - desktop.lastPresent;
-    if (sincePresent < desktop.presentPeriod) {
-      const Uint64 untilDue =
-          (desktop.presentPeriod - sincePresent) * 1000 / SDL_GetPerformanceFrequency() + 1;
-      milliseconds = std::min(milliseconds, static_cast<Uint32>(untilDue));
-    }
+bool PadsOpen() {
+  for (const Pad& pad : desktop.pads) {
+    if (pad.controller != nullptr) return true;
   }
-  SDL_Delay(milliseconds);
+  return false;
 }
+
+// Sleeps until an event may have come or `milliseconds` have passed (-1: no
+// limit); the caller pumps what came. Not SDL_WaitEventTimeout: SDL 2.26
+// wakes that wait by sending an X event to the window over a second
+// connection, and when the event that woke it ends the game (Escape, the
+// close button) the window can be gone before that send arrives. The X server
+// then reports a bad window, and Xlib's default handler ends the program with
+// exit code 1. Here the wait watches the X connection itself.
+void WaitForEvents(int milliseconds) {
+  const auto capped = [&milliseconds](Uint32 most) {
+    if (milliseconds < 0 || milliseconds > static_cast<int>(most)) {
+      milliseconds = static_cast<int>(most);
+    }
+  };
+  // Pads are read, not heard; a pad just plugged in may be announced late.
+  const bool devicesSettling = SDL_GetTicks64() < wakeups.devicesSettleUntil;
+  if (wakeups.display == nullptr || wakeups.inputMethod || PadsOpen() || devicesSettling) {
+    capped(kLongestSleepMs);
+  }
+  if (wakeups.display == nullptr) {
+    SDL_Delay(static_cast<Uint32>(milliseconds));
+    return;
+  }
+  // Events that Xlib has read already, or that wait in SDL's queue, do not
+  // make the connection readable again.
+  if (XEventsQueued(wakeups.display, QueuedAlready) > 0) return;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  XFlush(wakeups.display);
+  pollfd watched[3] = {{ConnectionNumber(wakeups.display), POLLIN, 0},
+                       {wakeups.signalPipe[0], POLLIN, 0},
+                       {wakeups.deviceWatch, POLLIN, 0}};
+  const nfds_t count = wakeups.deviceWatch >= 0 ? 3 : 2;
+  if (::poll(watched, count, milliseconds) <= 0) return;
+  if ((watched[1].revents & POLLIN) != 0) Drain(wakeups.signalPipe[0]);
+  if ((watched[2].revents & POLLIN) != 0) {
+    Drain(wakeups.deviceWatch);
+    wakeups.devicesSettleUntil = SDL_GetTicks64() + kDeviceSettleMs;
+  }
+}
+
+// Milliseconds until a present held back only by the refresh rate is due;
+// -1 when nothing waits to be shown.
+int UntilPresentDue() {
+  if (desktop.window == nullptr || StandingStill() || !NewPicture()) return -1;
+  const Uint64 sincePresent = SDL_GetPerformanceCounter() - desktop.lastPresent;
+  if (sincePresent >= desktop.presentPeriod) return 0;
+  return static_cast<int>(
+      (desktop.presentPeriod - sincePresent) * 1000 / SDL_GetPerformanceFrequency() + 1);
+}
+
+// Sleeps at most `milliseconds`, woken early by an event or by a present
+// falling due.
+void Sleep(Uint32 milliseconds) {
+  const int due = UntilPresentDue();
+  int limit = static_cast<int>(std::min<Uint32>(milliseconds, 60'000));
+  if (due >= 0) limit = std::min(limit, due);
+  WaitForEvents(limit);
+}
+
+// Sleeps until an event comes, or until a picture waiting for the refresh
+// is due.
+void SleepUntilEvent() { WaitForEvents(UntilPresentDue()); }
 
 // Fetches what the window system has for us into SDL's queue.
 void FetchEvents() {
@@ -554,7 +792,7 @@ void StandStill() {
       Redraw();
       desktop.presentPending = false;
     }
-    SDL_Delay(kLongestSleepMs);
+    WaitForEvents(-1);
     CheckSignal();
     FetchEvents();
     DeliverEvents(false);
@@ -587,9 +825,12 @@ void StartPlatform() {
   action.sa_handler = sdl::OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  sdl::OpenSignalPipe();
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+int StopPlatform(int exitCode) { return exitCode; }
 
 void SetGraphicsMode() {
   if (desktop.window == nullptr && !machine::state.desktop.windowless) sdl::OpenWindow();
@@ -606,7 +847,7 @@ void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
   // Held only while the audio thread fills one buffer: the game never waits
   // for the tone.
   SDL_LockAudioDevice(desktop.speaker.device);
-  sdl::StartTone(desktop.speaker.tone, frequency, milliseconds);
+  sdl::AskTone(desktop.speaker.track, sdl::SpeakerClock(), frequency, milliseconds);
   SDL_UnlockAudioDevice(desktop.speaker.device);
 }
 
@@ -628,7 +869,7 @@ void Idle() {
   if (!sdl::DeliverEvents(true)) {
     // A picture drawn just before the wait is shown before the sleep, not after.
     sdl::PresentIfDue();
-    sdl::Sleep(sdl::kLongestSleepMs);
+    sdl::SleepUntilEvent();
     sdl::CheckSignal();
     sdl::FetchEvents();
     sdl::DeliverEvents(true);
@@ -650,24 +891,6 @@ bool EscapeTest() {
     machine::Pump();
   }
   return machine::state.dataPort == 1;
-}
-
-Date Today() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900),
-          static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday)};
-}
-
-std::uint32_t TimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const auto seconds =
-      static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * 100 + static_cast<std::uint32_t>(now.tv_nsec / 10'000'000);
 }
 
 }  // namespace escadrille

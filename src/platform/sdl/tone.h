@@ -33,4 +33,50 @@ void StartTone(Tone& tone, std::uint16_t frequency, std::uint16_t milliseconds);
 // wave is as far above zero as below it, so the wave has no DC offset.
 void RenderTone(Tone& tone, std::int16_t* samples, std::size_t count);
 
+// The game's cues in the order and at the distances it asked for them. The
+// audio device asks for its samples a buffer ahead, in jumps of a whole
+// buffer; a cue started at the next jump would sound until some later jump,
+// whatever it was asked for. Here each cue is placed in the sound as far from
+// the cue before it as it was asked after it, so that a cue that another
+// replaces sounds exactly until that one was asked, and every cue starts one
+// buffer after it was asked.
+struct ToneCue {
+  std::uint64_t askedMicroseconds;
+  std::uint16_t frequency, milliseconds;
+};
+
+struct ToneTrack {
+  Tone tone;
+  std::uint64_t latencyMicroseconds;  // one buffer of the device
+  std::uint64_t rendered;             // samples rendered so far
+  // Asked and not yet placed, oldest first.
+  static constexpr int kMostWaiting = 32;
+  ToneCue waiting[kMostWaiting];
+  int waitingCount;
+  // Placed and not yet started: the sample each starts at, in order.
+  struct Placed {
+    std::uint64_t startSample;
+    std::uint16_t frequency, milliseconds;
+  };
+  Placed placed[kMostWaiting];
+  int placedCount;
+  // The last cue placed, which the next is placed from.
+  bool anchored;
+  std::uint64_t anchorMicroseconds;
+  std::uint64_t anchorSample;
+};
+
+// A silent track at the given sample rate, for a device whose buffer holds
+// `bufferSamples`.
+ToneTrack MakeToneTrack(std::uint32_t sampleRate, std::uint32_t bufferSamples);
+
+// A cue asked at `askedMicroseconds` of a steady clock (the same clock that
+// RenderTrack is given). Called under the device's lock.
+void AskTone(ToneTrack& track, std::uint64_t askedMicroseconds, std::uint16_t frequency,
+             std::uint16_t milliseconds);
+
+// The next `count` samples, the device asking for them at `nowMicroseconds`.
+void RenderTrack(ToneTrack& track, std::uint64_t nowMicroseconds, std::int16_t* samples,
+                 std::size_t count);
+
 }  // namespace escadrille::sdl

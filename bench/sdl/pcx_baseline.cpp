@@ -1,4 +1,4 @@
-#include "platform/sdl/pcx_baseline.h"
+#include "sdl/pcx_baseline.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

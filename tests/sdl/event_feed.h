@@ -18,7 +18,19 @@ bool WindowFullscreen();
 
 // A virtual gamepad plugged in, with SDL's standard controller layout; the
 // number names it in the calls below.
-enum class PadButton : std::uint8_t { a, b, x, y, back, start, up, down, left, right };
+enum class PadButton : std::uint8_t {
+  a,
+  b,
+  x,
+  y,
+  back,
+  start,
+  up,
+  down,
+  left,
+  right,
+  leftShoulder
+};
 enum class PadStick : std::uint8_t { leftX, leftY };
 int PlugPad();
 void PressPadButton(int pad, PadButton button, bool down);

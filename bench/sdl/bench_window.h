@@ -20,6 +20,10 @@ const char* BenchWindowDriver();
 void ClearAndPresent(BenchWindow* window);
 // The game's present: the Screen sharp-scaled at 4:3 into the window and shown.
 void ScaleAndPresent(BenchWindow* window, const std::uint8_t* screen, const ColourLookup& lookup);
+// A game's present: `screen` sharp-scaled over the picture that the last
+// present drew from `previous`, only what changed written and shown.
+void ScaleAndPresentChanges(BenchWindow* window, const std::uint8_t* screen,
+                            const std::uint8_t* previous, const ColourLookup& lookup);
 void CloseBenchWindow(BenchWindow* window);
 
 }  // namespace escadrille::sdl

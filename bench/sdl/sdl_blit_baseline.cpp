@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_blit_baseline.h"
+#include "sdl/sdl_blit_baseline.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/bench_window.h"
+#include "sdl/bench_window.h"
 
 #include <SDL.h>
 
@@ -42,6 +42,17 @@ void ScaleAndPresent(BenchWindow* window, const std::uint8_t* screen, const Colo
   const Viewport picture = FitPicture(surface->w, surface->h, Aspect::fourThree, false);
   ScaleScreen(screen, lookup, surface->pixels, static_cast<std::size_t>(surface->pitch), picture);
   const SDL_Rect rect{picture.x, picture.y, picture.width, picture.height};
+  SDL_UpdateWindowSurfaceRects(window->window, &rect, 1);
+}
+
+void ScaleAndPresentChanges(BenchWindow* window, const std::uint8_t* screen,
+                            const std::uint8_t* previous, const ColourLookup& lookup) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+  const Viewport picture = FitPicture(surface->w, surface->h, Aspect::fourThree, false);
+  const Viewport changed = ScaleScreenChanges(screen, previous, lookup, surface->pixels,
+                                              static_cast<std::size_t>(surface->pitch), picture);
+  if (changed.width == 0) return;
+  const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
   SDL_UpdateWindowSurfaceRects(window->window, &rect, 1);
 }
 
