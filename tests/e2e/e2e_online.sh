@@ -26,11 +26,12 @@ run_dir=$join_dir make_run_dir
 use() {
   if [[ $1 == host ]]; then run_dir=$host_dir window=$host_window game_pid=$host_pid
   else run_dir=$join_dir window=$join_window game_pid=$join_pid; fi
+  shot_dir=$run_dir
   xdo windowactivate --sync "$window" 2>/dev/null || xdo windowfocus --sync "$window" || true
 }
 
 step "the host's window opens, then the joiner's"
-run_dir=$host_dir start_game --host "$port" --seed 4242
+run_dir=$host_dir start_game --host "$port"
 host_pid=$game_pid host_window=$window
 # The joiner's window has the same title: it is the one that is not the host's.
 (cd "$join_dir" && LD_PRELOAD=$game_preload exec "$game_binary" --join "127.0.0.1:$port") \
