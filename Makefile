@@ -90,12 +90,14 @@ soak: setup
 
 fuzz: setup
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz --target fuzz_pcx fuzz_demo
-	@mkdir -p fuzz-corpus/pcx fuzz-corpus/demo
+	@cmake --build --preset fuzz --target fuzz_pcx fuzz_demo fuzz_packet
+	@mkdir -p fuzz-corpus/pcx fuzz-corpus/demo fuzz-corpus/packet
 	@build/fuzz/tests/fuzz_pcx -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
 	  fuzz-corpus/pcx tests/fuzz/pcx-seeds
 	@build/fuzz/tests/fuzz_demo -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
 	  fuzz-corpus/demo tests/fuzz/demo-seeds
+	@build/fuzz/tests/fuzz_packet -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	  fuzz-corpus/packet tests/fuzz/packet-seeds
 
 pictures-sheet: build
 	@cmake --build --preset release --target pictures-sheet

@@ -139,13 +139,77 @@ TEST(CommandLine, BadValuesAreRefused) {
   }
 }
 
+TEST(CommandLine, OnlineOptionsAreRead) {
+  using Online = CommandLine::Online;
+  const struct {
+    std::vector<const char*> arguments;
+    Online online;
+    const char* host;
+    std::uint16_t port;
+    std::vector<std::string> gameArguments;
+  } cases[] = {
+      {{"--host"}, Online::host, "", 27960, {}},
+      {{"--host", "27961", "/strong"}, Online::host, "", 27961, {"/strong"}},
+      {{"--host=27962"}, Online::host, "", 27962, {}},
+      {{"--host", "/tanker"}, Online::host, "", 27960, {"/tanker"}},
+      {{"--join", "example.org"}, Online::join, "example.org", 27960, {}},
+      {{"--join", "192.168.1.20:1234"}, Online::join, "192.168.1.20", 1234, {}},
+      {{"--watch", "h:65535"}, Online::watch, "h", 65535, {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Read(c.arguments);
+    SCOPED_TRACE(c.arguments[0]);
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.online, c.online);
+    EXPECT_EQ(line.onlineHost, c.host);
+    EXPECT_EQ(line.onlinePort, c.port);
+    EXPECT_EQ(line.gameArguments, c.gameArguments);
+  }
+  const CommandLine line = Read({"--join", "h", "--players", "2", "--input-delay", "3",
+                                 "--windowless", "--input-from", "k.demo", "--record", "r.demo"});
+  EXPECT_TRUE(line.error.empty()) << line.error;
+  EXPECT_EQ(line.localPlayers, 2);
+  EXPECT_EQ(line.inputDelay, 3u);
+  EXPECT_TRUE(line.windowless);
+  EXPECT_EQ(line.inputFrom, "k.demo");
+  EXPECT_EQ(line.recordFile, "r.demo");
+  EXPECT_EQ(Read({}).online, Online::none);
+}
+
+TEST(CommandLine, BadOnlineValuesAreRefused) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--host", "--join", "h"},
+      {"--join", "h", "--watch", "h"},
+      {"--host=0"},
+      {"--host=70000"},
+      {"--join", ":27960"},
+      {"--join", "h:"},
+      {"--join", "h:65536"},
+      {"--join", "h:12ab"},
+      {"--watch", "h:0"},
+      {"--host", "--players", "5"},
+      {"--host", "--players", "0"},
+      {"--host", "--input-delay", "9"},
+      {"--windowless"},
+      {"--host", "--verify", "a"},
+      {"--join", "h", "--playdemo", "a"},
+  };
+  for (const auto& arguments : cases) {
+    std::string joined;
+    for (const char* argument : arguments) joined += std::string(argument) + " ";
+    EXPECT_FALSE(Read(arguments).error.empty()) << joined;
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndSwitch) {
   const std::string help = HelpText();
   for (const char* option :
-       {"--help",   "--version",    "--data-dir", "--save-dir",   "--screenshot-dir",
-        "--aspect", "--scale",      "--integer",  "--fullscreen", "--no-focus-pause",
-        "--sound",  "--record",     "--playdemo", "--timedemo",   "--verify",
-        "--config", "--print-keys", "/strong",    "/tanker",      "/bigger"}) {
+       {"--help",    "--version",     "--data-dir",   "--save-dir",   "--screenshot-dir",
+        "--aspect",  "--scale",       "--integer",    "--fullscreen", "--no-focus-pause",
+        "--sound",   "--record",      "--playdemo",   "--timedemo",   "--verify",
+        "--config",  "--print-keys",  "--host",       "--join",       "--watch",
+        "--players", "--input-delay", "--windowless", "--input-from", "/strong",
+        "/tanker",   "/bigger"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("3 when no display can be opened"), std::string::npos) << help;

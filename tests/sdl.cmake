@@ -46,6 +46,8 @@ if(ESCADRILLE_TESTS)
   escadrille_add_window_test(e2e_demo 180)
   # Keys chosen in a settings file, two players at once.
   escadrille_add_window_test(e2e_settings 180)
+  # Two windows playing one game online over the loopback.
+  escadrille_add_window_test(e2e_online 180)
 endif()
 
 # The installed game, from a temporary prefix.

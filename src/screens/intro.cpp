@@ -79,6 +79,14 @@ void HoldTitle() {
   Delay(2000);
 }
 
+void GivePlayersTheirColours() {
+  for (std::uint8_t player = 1; player <= 4; ++player) {
+    world.players[player].colour = kPlayerColours[player];
+  }
+}
+
+}  // namespace
+
 // 1001 stars of colours 16..27 over all 201 rows of the background. Drawn
 // before the seeding, so the sky depends only on how long the flames burnt.
 void MakeStarfield() {
@@ -90,14 +98,6 @@ void MakeStarfield() {
     BackgroundBuffer()[kScreenWidth * row + column] = colour;
   }
 }
-
-void GivePlayersTheirColours() {
-  for (std::uint8_t player = 1; player <= 4; ++player) {
-    world.players[player].colour = kPlayerColours[player];
-  }
-}
-
-}  // namespace
 
 void ReadSwitches(std::span<const char* const> arguments) {
   for (const char* argument : arguments) {

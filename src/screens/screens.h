@@ -35,8 +35,27 @@ std::uint8_t FlameSeed(std::uint16_t a, std::uint16_t b, std::uint16_t x);
 // mode, the starfield and the sprite sheet. Demos start from here.
 void PrepareWithoutIntro();
 
+// The starfield in the BackgroundBuffer, drawn from the generator as it
+// stands: machines playing together draw it from the same state.
+void MakeStarfield();
+
 // Names and ship types, over the scrolling starfield, until Escape.
 void SetupScreen();
+
+// Online, the setup screen is shared between machines: each types its own
+// players' names and ship types, the others' appear as they are typed, and
+// the screen ends when `finished` says so rather than at the local Escape.
+struct SharedSetup {
+  void* context;
+  // Bit p - 1: player p is typed on this machine (it may change as the machine joins).
+  std::uint8_t (*localPlayers)(void* context);
+  // Every frame, with the player whose line changed here (0: none): sends it,
+  // and puts the other machines' lines into the world.
+  void (*exchange)(void* context, std::uint8_t changedPlayer);
+  bool (*finished)(void* context, bool escapeHeld);
+};
+// nullptr: the setup screen of one machine.
+void ShareSetupScreen(const SharedSetup* shared);
 
 // Every frame while no craft flies: the table, over the running game.
 void DrawScoreTable();

@@ -37,6 +37,21 @@ struct SetupState {
 };
 
 SetupState setup;
+const SharedSetup* shared = nullptr;
+
+bool TypedHere(std::uint8_t player) {
+  return shared == nullptr || (shared->localPlayers(shared->context) >> (player - 1) & 1) != 0;
+}
+
+// Up and Down move among the players typed on this machine only.
+std::uint8_t NextPlayer(std::uint8_t from, int step) {
+  std::uint8_t player = from;
+  for (int tries = 0; tries < 4; ++tries) {
+    player = static_cast<std::uint8_t>((player - 1 + step + 4) % 4 + 1);
+    if (TypedHere(player)) return player;
+  }
+  return from;
+}
 
 std::uint16_t ReadKeyCode() {
   const std::uint8_t character = ReadKey();
@@ -77,9 +92,9 @@ void HandleKey(std::uint16_t key) {
   } else if (key == kEnter) {
     CycleShipType(world.players[setup.cursorPlayer]);
   } else if (key == kUpArrow) {
-    MoveCursor(setup.cursorPlayer == 1 ? 4 : static_cast<std::uint8_t>(setup.cursorPlayer - 1));
+    MoveCursor(NextPlayer(setup.cursorPlayer, -1));
   } else if (key == kDownArrow) {
-    MoveCursor(setup.cursorPlayer == 4 ? 1 : static_cast<std::uint8_t>(setup.cursorPlayer + 1));
+    MoveCursor(NextPlayer(setup.cursorPlayer, +1));
   }
   // Anything else (Escape's 27, Tab, other extended keys) is ignored.
 }
@@ -121,18 +136,40 @@ void DrawSetupFrame() {
 
 }  // namespace
 
+void ShareSetupScreen(const SharedSetup* sharedSetup) { shared = sharedSetup; }
+
 void SetupScreen() {
   StartPulse();
-  MoveCursor(1);
+  MoveCursor(TypedHere(1) ? 1 : NextPlayer(1, +1));
   setup.editLength = 0;
   for (PlayerCraft& craft : world.players) craft.shipType = 1;
   // The key buffer is not emptied: keys typed during the intro come first.
+  if (shared == nullptr) {
+    do {
+      if (KeyWaiting()) HandleKey(ReadKeyCode());  // one key a frame
+      DrawSetupFrame();
+      Present();
+      Delay(kFrameMs);
+    } while (!EscapeTest());
+    return;
+  }
   do {
-    if (KeyWaiting()) HandleKey(ReadKeyCode());  // one key a frame
+    // The machine's players are known once it has joined.
+    if (!TypedHere(setup.cursorPlayer)) MoveCursor(NextPlayer(setup.cursorPlayer, +1));
+    std::uint8_t changed = 0;
+    if (KeyWaiting()) {
+      const std::uint16_t key = ReadKeyCode();
+      // A machine with no player of its own here (a spectator) types nothing.
+      if (TypedHere(setup.cursorPlayer)) {
+        HandleKey(key);
+        changed = setup.cursorPlayer;
+      }
+    }
+    shared->exchange(shared->context, changed);
     DrawSetupFrame();
     Present();
     Delay(kFrameMs);
-  } while (!EscapeTest());
+  } while (!shared->finished(shared->context, EscapeTest()));
 }
 
 }  // namespace escadrille

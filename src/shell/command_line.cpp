@@ -47,16 +47,97 @@ cxxopts::Options MakeOptions() {
        cxxopts::value<std::uint32_t>(), "FRAME DEMO")
       ("seed", "start the first game from generator state N instead of the time of day",
        cxxopts::value<std::uint32_t>(), "N");
+  options.add_options("Online")
+      ("host", "host a game for up to four machines on PORT (27960 unless given)",
+       cxxopts::value<std::string>()->implicit_value(""), "[PORT]")
+      ("join", "join the game hosted at HOST", cxxopts::value<std::string>(), "HOST[:PORT]")
+      ("watch", "watch the game hosted at HOST, a little behind",
+       cxxopts::value<std::string>(), "HOST[:PORT]")
+      ("players", "players at this machine's keyboard (1 unless given)",
+       cxxopts::value<int>(), "N")
+      ("input-delay", "play this machine's keys N frames late (0 to 8): fewer corrections "
+                      "of the others' keys", cxxopts::value<std::uint32_t>(), "N")
+      ("windowless", "no window: with --input-from, for scripts and tests")
+      ("input-from", "take this machine's keys from DEMO's frames, and its players' names and "
+                     "ship types from its start", cxxopts::value<std::string>(), "DEMO")
+      ("machines", "without a window, the host starts once N machines are in (2 unless given)",
+       cxxopts::value<int>(), "N");
   // clang-format on
   return options;
 }
 
 constexpr int kLargestScale = 16;
+constexpr std::size_t kLongestHostName = 253;
+
+// "HOST" or "HOST:PORT"; false when either is not one.
+bool ReadHostAndPort(const std::string& text, std::string& host, std::uint16_t& port) {
+  const std::size_t colon = text.rfind(':');
+  host = text.substr(0, colon);
+  if (host.empty() || host.size() > kLongestHostName) return false;
+  if (colon == std::string::npos) return true;
+  const std::string digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const unsigned long value = std::stoul(digits);
+  if (value < 1 || value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+void ReadOnline(const cxxopts::ParseResult& result, CommandLine& line) {
+  const int ways =
+      static_cast<int>(result.count("host") + result.count("join") + result.count("watch"));
+  if (ways > 1) {
+    line.error = "--host, --join and --watch go one at a time";
+    return;
+  }
+  if (result.count("host") != 0) {
+    line.online = CommandLine::Online::host;
+    std::string port = result["host"].as<std::string>();
+    // "--host 27961": the port comes as the next argument.
+    if (port.empty() && !line.gameArguments.empty() &&
+        line.gameArguments.front().find_first_not_of("0123456789") == std::string::npos) {
+      port = line.gameArguments.front();
+      line.gameArguments.erase(line.gameArguments.begin());
+    }
+    std::string ignored = "host";
+    if (!port.empty() && !ReadHostAndPort("host:" + port, ignored, line.onlinePort)) {
+      line.error = "--host takes a port from 1 to 65535, not '" + port + "'";
+    }
+  }
+  for (const char* way : {"join", "watch"}) {
+    if (result.count(way) == 0) continue;
+    line.online = way[0] == 'j' ? CommandLine::Online::join : CommandLine::Online::watch;
+    const std::string address = result[way].as<std::string>();
+    if (!ReadHostAndPort(address, line.onlineHost, line.onlinePort)) {
+      line.error = std::string("--") + way + " takes HOST or HOST:PORT, not '" + address + "'";
+    }
+  }
+  if (result.count("players") != 0) {
+    line.localPlayers = result["players"].as<int>();
+    if (line.localPlayers < 1 || line.localPlayers > 4) line.error = "--players takes 1 to 4";
+  }
+  if (result.count("input-delay") != 0) {
+    line.inputDelay = result["input-delay"].as<std::uint32_t>();
+    if (line.inputDelay > 8) line.error = "--input-delay takes 0 to 8";
+  }
+  if (result.count("machines") != 0) {
+    line.machines = result["machines"].as<int>();
+    if (line.machines < 1 || line.machines > 4) line.error = "--machines takes 1 to 4";
+  }
+  if (result.count("input-from") != 0) line.inputFrom = result["input-from"].as<std::string>();
+  line.windowless = result.count("windowless") != 0;
+  if (line.error.empty() && line.windowless && line.online == CommandLine::Online::none) {
+    line.error = "--windowless goes with --host, --join or --watch";
+  }
+}
 
 }  // namespace
 
 std::string HelpText() {
-  return MakeOptions().help({"", "File", "Window and sound", "Demo"}) +
+  return MakeOptions().help({"", "File", "Window and sound", "Demo", "Online"}) +
          "\nSwitches (the game's own; with any of them on, no score enters the table):\n"
          "  /strong, /STRONG   craft lose no shield\n"
          "  /tanker, /TANKER   moving spends no fuel\n"
@@ -133,6 +214,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     };
     if (line.syncTestFrames) demoArgument("synctest", line.syncTestFile);
     if (line.dumpWorldFrame && line.error.empty()) demoArgument("dump-world", line.dumpWorldFile);
+    if (line.error.empty()) ReadOnline(result, line);
   } catch (const cxxopts::exceptions::exception& problem) {
     line.error = problem.what();
   }
@@ -142,6 +224,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   if (line.error.empty() && demoModes > 1) {
     line.error =
         "--record, --playdemo, --timedemo, --verify, --synctest and --dump-world go one at a time";
+  }
+  if (line.error.empty() && line.online != CommandLine::Online::none &&
+      demoModes > !line.recordFile.empty()) {
+    line.error = "an online game plays no demo back (only --record goes with it)";
   }
   return line;
 }

@@ -37,6 +37,15 @@ struct CommandLine {
   std::string syncTestFile, dumpWorldFile;
   // The first game's generator state; none: the time of day.
   std::optional<std::uint32_t> seed;
+  // Online: one of host, join and watch, with its port (or the host's name and port).
+  enum class Online : std::uint8_t { none, host, join, watch } online = Online::none;
+  std::string onlineHost;  // join, watch
+  std::uint16_t onlinePort = 27960;
+  int localPlayers = 1;
+  std::uint32_t inputDelay = 0;
+  std::string inputFrom;
+  bool windowless = false;
+  int machines = 2;
   // Everything that is not an option of ours, in order: the intro picks out
   // the switches and ignores the rest.
   std::vector<std::string> gameArguments;

@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/demo_runs.h"
+#include "shell/online.h"
 #include "shell/shell.h"
 
 namespace {
@@ -78,10 +79,12 @@ int Run(int argc, char** argv) {
   SetPadButtonMap(MakePadButtonMap(settings));
   DesktopSettings desktop = settings.desktop;
   desktop.windowless = !line.timeDemoFile.empty() || !line.verifyFile.empty() ||
-                       !line.syncTestFile.empty() || !line.dumpWorldFile.empty();
+                       !line.syncTestFile.empty() || !line.dumpWorldFile.empty() || line.windowless;
   if (!settings.screenshotDirectory.empty()) {
     desktop.screenshotDirectory = settings.screenshotDirectory.c_str();
   }
+  // Online, the others play on: a window without the focus must too.
+  if (line.online != CommandLine::Online::none) desktop.focusPause = false;
   ConfigureDesktop(desktop);
 
   if (!line.playDemoFile.empty()) return PlayDemo(line.playDemoFile);
@@ -92,6 +95,23 @@ int Run(int argc, char** argv) {
 
   std::vector<const char*> gameArguments;
   for (const std::string& argument : line.gameArguments) gameArguments.push_back(argument.c_str());
+  if (line.online != CommandLine::Online::none) {
+    OnlineOptions online;
+    online.node.role = line.online == CommandLine::Online::host   ? net::NodeRole::host
+                       : line.online == CommandLine::Online::join ? net::NodeRole::player
+                                                                  : net::NodeRole::spectator;
+    online.node.address = line.onlineHost;
+    online.node.port = line.onlinePort;
+    online.node.localPlayers = line.localPlayers;
+    online.node.inputDelay = line.inputDelay;
+    online.node.version = ESCADRILLE_VERSION;
+    online.inputFrom = line.inputFrom;
+    online.windowless = line.windowless;
+    online.machines = line.machines;
+    online.seed = line.seed;
+    online.recordFile = line.recordFile;
+    return RunOnline(gameArguments, online);
+  }
   return RecordOrPlay(gameArguments, line.recordFile, line.seed);
 }
 

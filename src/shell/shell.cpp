@@ -6,6 +6,7 @@
 #include "screens/score_table.h"
 #include "screens/screens.h"
 #include "shell/demo_runs.h"
+#include "video/font.h"
 #include "video/frame_buffers.h"
 #include "video/pcx.h"
 
@@ -41,6 +42,11 @@ void StartGames() {
 }
 
 void ShowStep(const StepOutcome& outcome) {
+  PresentStep(outcome, true);
+  if (outcome.ranRules) Delay(kFrameMs);
+}
+
+void PresentStep(const StepOutcome& outcome, bool mergeScores, std::string_view news) {
   PlayCues(outcome.cues);
   if (PauseShown(world.phase) != pauseOnScreen) {
     pauseOnScreen = !pauseOnScreen;
@@ -53,11 +59,11 @@ void ShowStep(const StepOutcome& outcome) {
   if (!outcome.ranRules) return;
   DrawHud();
   if (NoCraftAlive()) {
-    if (outcome.gameOver) SaveScores();
+    if (outcome.gameOver && mergeScores) SaveScores();
     DrawScoreTable();
   }
+  if (!news.empty()) DrawText(4, 180, news, 15);
   Present();
-  Delay(kFrameMs);
 }
 
 void FrameLoop() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "game/step.h"
 
@@ -24,6 +25,10 @@ void StartGames();
 // flies (the scores merged on the frame that ended the game), Present and
 // the frame's 30 ms wait.
 void ShowStep(const StepOutcome& outcome);
+// The same without the frame's wait; online the scores are merged only on a
+// confirmed frame, so mergeScores leaves them to the caller, and a line of
+// news from the other machines (empty: none) stands at the foot of the picture.
+void PresentStep(const StepOutcome& outcome, bool mergeScores, std::string_view news = {});
 
 // Frames from the keys held until Escape; F1 and F2 as frame keys in between.
 void FrameLoop();

@@ -1,0 +1,58 @@
+# Online play: the packet reader, the rollback session with a toy game, and
+# (below) whole machines over real sockets on the loopback.
+if(ESCADRILLE_TESTS)
+  escadrille_add_test(net_rollback_test SOURCES net_rollback_test.cpp
+                      LIBRARIES escadrille_net_protocol)
+endif()
+if(ESCADRILLE_TESTS)
+  escadrille_add_test(net_protocol_test SOURCES net_protocol_test.cpp
+                      LIBRARIES escadrille_net_protocol)
+endif()
+
+# libFuzzer target for the packet reader.
+if(ESCADRILLE_FUZZ)
+  escadrille_add_fuzz_target(fuzz_packet fuzz/fuzz_packet.cpp
+                             ${PROJECT_SOURCE_DIR}/src/net/protocol.cpp)
+endif()
+if(ESCADRILLE_TESTS)
+  escadrille_add_test(network_test SOURCES network_test.cpp
+                      LIBRARIES escadrille_platform_network)
+endif()
+
+# Whole machines of the toy game as processes, and the relay that stands for
+# a bad network between them on the loopback.
+if(ESCADRILLE_TESTS)
+  add_executable(net_peer net/net_peer.cpp)
+  target_include_directories(net_peer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(net_peer PRIVATE escadrille_net)
+  add_executable(net_relay net/net_relay.cpp)
+endif()
+if(ESCADRILLE_TESTS)
+  add_executable(net_garbage net/net_garbage.cpp)
+  target_link_libraries(net_garbage PRIVATE escadrille_net)
+
+  # Each scenario on ports of its own, so that they may run side by side.
+  set(net_machines ${CMAKE_CURRENT_SOURCE_DIR}/net/net_machines.sh $<TARGET_FILE_DIR:net_peer>)
+  set(net_port 28300)
+  foreach(scenario leave spectator version desync garbage)
+    add_test(NAME net_${scenario} COMMAND ${net_machines} ${net_port} ${scenario})
+    set_tests_properties(net_${scenario} PROPERTIES LABELS net TIMEOUT 300)
+    math(EXPR net_port "${net_port} + 10")
+  endforeach()
+  # 10,000 frames at the game's pace: five minutes each.
+  foreach(machines 2 3 4)
+    add_test(NAME net_play_${machines}_machines
+             COMMAND ${net_machines} ${net_port} play ${machines} 10000)
+    set_tests_properties(net_play_${machines}_machines PROPERTIES LABELS "net;net_long" TIMEOUT 900)
+    math(EXPR net_port "${net_port} + 10")
+  endforeach()
+  add_dependencies(net_peer net_relay net_garbage)
+endif()
+
+# Escadrille itself, four machines and a spectator without windows.
+if(ESCADRILLE_TESTS)
+  add_test(NAME net_game_four_machines
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/net/net_game.sh $<TARGET_FILE:escadrille>
+                   $<TARGET_FILE:net_relay> ${ESCADRILLE_PLAY_DIR} 28400 1500)
+  set_tests_properties(net_game_four_machines PROPERTIES LABELS net TIMEOUT 300)
+endif()
