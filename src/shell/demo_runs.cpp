@@ -254,8 +254,7 @@ void RecordFrame(FrameKeys keys, const StepOutcome& outcome) {
   ++recording.frames;
 }
 
-void StartDemoRecording() {
-  if (recording.path.empty()) return;
+DemoHeader DemoHeaderOfWorld() {
   DemoHeader header{};
   header.seed = world.randomState;
   header.scrollOffset = world.scrollOffset;
@@ -266,8 +265,13 @@ void StartDemoRecording() {
     header.players[p - 1].shipType = world.players[p].shipType;
     header.players[p - 1].name = world.players[p].name;
   }
+  return header;
+}
+
+void StartDemoRecording() {
+  if (recording.path.empty()) return;
   std::uint8_t bytes[kDemoHeaderBytes];
-  EncodeDemoHeader(header, kDemoVersion, bytes);
+  EncodeDemoHeader(DemoHeaderOfWorld(), kDemoVersion, bytes);
   files::Remove(recording.partPath);
   if (files::CreateNew(recording.partPath, 0644, recording.file) != 0) {
     std::fprintf(stderr, "escadrille: cannot record into %s: %s\n", recording.partPath.c_str(),

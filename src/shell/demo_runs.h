@@ -56,6 +56,9 @@ bool RecordKeys(const std::string& path, const DemoHeader& header, std::span<con
 // got over at once are frames of their own.
 std::vector<FrameKeys> StepKeysOfVersionOne(const Demo& demo);
 
+// The header of a demo whose first game starts from the world as it is now.
+DemoHeader DemoHeaderOfWorld();
+
 // The frame loop's hooks, which do nothing when no demo is recorded.
 // After the intro: the recording's header.
 void StartDemoRecording();

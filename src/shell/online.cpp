@@ -14,6 +14,7 @@
 #include "screens/score_table.h"
 #include "screens/screens.h"
 #include "shell/demo.h"
+#include "shell/demo_runs.h"
 #include "shell/shell.h"
 #include "video/font.h"
 #include "video/frame_buffers.h"
@@ -284,16 +285,7 @@ bool WriteDemo(const std::string& path, std::uint32_t frames) {
   World now;
   SaveWorld(now);
   LoadWorld(online.frameZero);
-  DemoHeader header{};
-  header.seed = world.randomState;
-  header.scrollOffset = world.scrollOffset;
-  header.strongMode = world.strongMode;
-  header.tankerMode = world.tankerMode;
-  header.biggerMode = world.biggerMode;
-  for (std::uint8_t p = 1; p <= 4; ++p) {
-    header.players[p - 1].shipType = world.players[p].shipType;
-    header.players[p - 1].name = world.players[p].name;
-  }
+  const DemoHeader header = DemoHeaderOfWorld();
   std::vector<std::uint8_t> bytes(kDemoHeaderBytes);
   std::uint8_t headerBytes[kDemoHeaderBytes];
   EncodeDemoHeader(header, kDemoVersion, headerBytes);
