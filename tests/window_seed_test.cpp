@@ -1,9 +1,10 @@
-// The seed of the window tests: from it, with player 1 alone and no key held,
-// no enemy or bonus comes into the corner where those tests fly player 1's
-// craft, nor an enemy into the rows where its first shots fly, for the first
-// 600 frames (twenty seconds). Until something touches an enemy, the enemies
-// fly the same way whatever the craft does, so the window tests can count on
-// it however their keys fall into the frames.
+// The seed of the window tests: from it, with no key held, no enemy or bonus
+// comes into the corner where those tests fly the craft of players 1 and 2,
+// nor an enemy into the rows where player 1's first shots fly, for the first
+// 400 frames (thirteen seconds; the tests need a hundred or two). Until
+// something touches an enemy, the enemies fly the same way whatever the craft
+// do, so the window tests can count on it however their keys fall into the
+// frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,15 +22,15 @@
 namespace escadrille {
 namespace {
 
-constexpr int kFrames = 600;
+constexpr int kFrames = 400;
 
 struct Area {
   int left, top, right, bottom;  // right and bottom excluded
 };
-// The craft starts at 10, 10 and flies a little right and down: its 35x25
-// picture stays in here.
-constexpr Area kCraftCorner = {0, 0, 100, 70};
-// Its twin gun's rows, and as far right as the shots looked at fly.
+// The craft start at 10, 10 and 10, 65 and fly a little right and down:
+// their 35x25 pictures stay in here.
+constexpr Area kCraftCorner = {0, 0, 100, 110};
+// Player 1's twin gun's rows, and as far right as the shots looked at fly.
 constexpr Area kShotRows = {0, 20, 170, 56};
 
 bool Inside(const Enemy& enemy, const Area& area) {
@@ -40,7 +41,7 @@ bool Inside(const Enemy& enemy, const Area& area) {
 // The first frame (1-based) at which something comes too near; none within
 // kFrames.
 std::optional<int> FirstIntrusion(std::uint32_t seed) {
-  StartHeadlessGame({{{"UN", 1}, {"", 1}, {"", 1}, {"", 1}}}, {}, seed);
+  StartHeadlessGame({{{"UN", 1}, {"DEUX", 1}, {"", 1}, {"", 1}}}, {}, seed);
   std::optional<int> intrusion;
   for (int frame = 1; frame <= kFrames && !intrusion; ++frame) {
     StepWorld(0, StepMode::quiet);
@@ -67,10 +68,10 @@ std::uint32_t WindowTestSeed() {
   return 0;
 }
 
-TEST(WindowSeedTest, KeepsTheEnemiesAwayFromPlayerOnesCorner) {
+TEST(WindowSeedTest, KeepsTheEnemiesAwayFromTheCraft) {
   PlayDirectory play;
   const std::optional<int> intrusion = FirstIntrusion(WindowTestSeed());
-  EXPECT_FALSE(intrusion) << "something comes near player 1's craft at frame " << *intrusion;
+  EXPECT_FALSE(intrusion) << "something comes near the craft at frame " << *intrusion;
 }
 
 // Most seeds bring an enemy near within a few seconds, seed 1 among them.

@@ -35,7 +35,7 @@ wait_for_screen 10 "the game again" shows colours @ "$run_dir/vq.pcx"
 xdo keydown Escape
 wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
 xdo keyup Escape
-xdo key Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code after recording"
 [[ -s "$demo" && ! -e "$demo.part" ]] || fail "no whole demo written"

@@ -101,6 +101,20 @@ focus_on() {
 }
 has_focus() { [[ $(xdotool getwindowfocus) == "$1" ]]; }
 
+# After latency.py's Escape: the closing picture shows, and Escape pressed
+# again ends the game. latency.py's own release of Escape, sent through XTest
+# from Python, now and then never reaches the game (seen about once in fifteen
+# runs, cause not found; xdotool's keys always do): the game then still holds
+# Escape down, takes the next press and release for the release, and waits
+# for one more press. A press after a screenshot's F12 ends it either way; in
+# the usual case the game has gone and the second press reaches no one.
+end_after_latency() {
+  wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
+  xdo key Escape
+  xdo key F12
+  xdo key Escape
+}
+
 window_differs_from() { [[ $(window_digest) != "$1" ]]; }
 
 window_size() {
@@ -178,7 +192,7 @@ wait_for 10 "the game going on with the focus back" window_differs_from "$still"
 
 step "latency: Escape in the frame loop until the closing picture shows"
 latency closing "$window" >"$work/closing.ms"
-xdo key Escape
+end_after_latency
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 
@@ -196,15 +210,15 @@ shot_dir=$run_dir
 (($(shots) == in_run_dir)) || fail "a screenshot went into the run directory"
 shot_dir=$work/shots
 check_picture square
-shot_dir=$run_dir
 focus_on "$other"
 moving_a=$(window_digest)
 wait_for 10 "the game going on without the focus" window_differs_from "$moving_a"
 focus_on "$window"
 latency closing "$window" >>"$work/closing.ms"
-xdo key Escape
+end_after_latency
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
+shot_dir=$run_dir
 # The title's two cues, 2000 Hz for 50 ms and then 3000 Hz for 50 ms; then
 # the explosions' 1000 Hz for 20 ms. The second cue replaces the first the
 # moment the game sounds it, after a wait of 50 ms by the clock: the audio
@@ -251,7 +265,7 @@ for ((i = 0; i < closing_runs - 2 || i == 0; i++)); do
   fi
   through_to_the_game un
   latency closing "$window" >>"$work/closing.ms"
-  xdo key Escape
+  end_after_latency
   wait_for_end 10
   ((exit_code == 0)) || fail "exit code $exit_code"
 done

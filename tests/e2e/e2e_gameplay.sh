@@ -31,16 +31,6 @@ craft_in() {
 # enemies away from it: nothing hides it.
 craft_now() { craft_in "$(screenshot)"; }
 
-# Succeeds when player 1's craft in the screenshot $1 is where the arithmetic
-# test $2 wants it, the craft at cx, cy.
-craft_where() {
-  local cx cy where
-  where=$("$python" "$here/find_craft.py" craft "$1" "$run_dir/vq.pcx") || return 1
-  read -r cx cy <<<"$where"
-  echo "craft at $cx, $cy"
-  (($2))
-}
-
 # Columns of player 1's shots on its gun rows, right of the craft at X Y.
 shots_in() { "$python" "$here/find_craft.py" shots "$1" "$2" "$3"; }
 
@@ -63,17 +53,13 @@ x0=$x y0=$y
 
 # Each key is held until the window shows what it does, then released.
 step "keypad 6 held moves the craft right"
-xdo keydown 85
-wait_for_screen 10 "the craft moved right" craft_where @ "cx >= x0 + 10"
-xdo keyup 85
+move_craft 1:x:10 -- 85
 craft_now
 x1=$x y1=$y
 ((x1 >= x0 + 10 && y1 == y0)) || fail "after keypad 6 the craft is at $x1, $y1"
 
 step "the grey down arrow held moves the craft down"
-xdo keydown Down
-wait_for_screen 10 "the craft moved down" craft_where @ "cy >= y1 + 10"
-xdo keyup Down
+move_craft 1:y:10 -- Down
 craft_now
 x2=$x y2=$y
 ((x2 == x1 && y2 >= y1 + 10)) || fail "after Down the craft is at $x2, $y2"
@@ -92,7 +78,7 @@ step "Escape held, released and pressed again ends the program with exit code 0"
 xdo keydown Escape
 wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
 xdo keyup Escape
-xdo key Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 

@@ -69,7 +69,7 @@ step "Escape twice ends it with exit code 0"
 xdo keydown Escape
 wait_for_screen 10 "the closing picture" shows picture @ "$prefix/share/escadrille/thanks.pcx"
 xdo keyup Escape
-xdo key Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 echo "PASS"

@@ -94,10 +94,10 @@ fi
 
 # Every game starts from this generator state, not from the time of day: the
 # enemies then fly the same way in every run until a shot or a craft first
-# touches one. From this seed none comes near player 1's corner, nor into the
-# rows its first shots fly along, for the first 600 frames (twenty seconds),
-# as window_seed_test checks. E2E_SEED=N tries another one.
-game_seed=${E2E_SEED:-52762}
+# touches one. From this seed none comes near the corners of players 1 and 2,
+# nor into the rows player 1's first shots fly along, for the first 400
+# frames, as window_seed_test checks. E2E_SEED=N tries another one.
+game_seed=${E2E_SEED:-3059}
 
 # Starts the game in the run directory with the options given, its output
 # into "$work/game<n>.log", and waits for its window; sets game_pid and window.
@@ -193,6 +193,12 @@ hold_until_still() {
   xdo keyup --delay 0 "$@"
 }
 
+# Holds keys until the craft they fly have moved as far as asked, then
+# releases them: move_craft.py's MOVE... -- KEY..., e.g. 1:x:10 -- 85.
+move_craft() {
+  "$python" "$here/move_craft.py" "$shot_dir" "$run_dir/vq.pcx" 10 "$@" || fail "move_craft $*"
+}
+
 # Escape held until the flame splash has seen it and the screen has gone
 # black, then released: the title, which waits for Escape to come up, then
 # stands whole at once.
@@ -225,6 +231,16 @@ through_to_the_game() {
   wait_for_screen 10 "player 1's name typed" shows player @ 1 "${#1}" 1
   # Player 1's shield bar, under its name.
   start_the_game ink @ 40 7 8 49 1 some
+}
+
+# Escape pressed again at the closing picture, which waits for it to come up
+# and go down anew. SDL takes a release followed at once by a press of the
+# same key (the same millisecond, when a loaded display handles both
+# together) for the display's auto-repeat and drops the release: the F12 of
+# a screenshot between the two keeps them apart.
+escape_again() {
+  take_screenshot
+  xdo key Escape
 }
 
 # Waits up to $1 seconds for the game to end; sets exit_code.

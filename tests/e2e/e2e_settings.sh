@@ -48,21 +48,21 @@ craft_in() {
   read -r x y <<<"$where"
 }
 
-# Sets x1 y1 x2 y2 to where both craft stand now: enemies passing over a
-# craft hide it, so a few screenshots are looked at.
-both_craft() {
-  local shot
-  for _ in $(seq 10); do
-    shot=$(screenshot)
-    "$python" "$here/find_craft.py" craft "$shot" "$run_dir/vq.pcx" 1 >/dev/null 2>&1 &&
-      "$python" "$here/find_craft.py" craft "$shot" "$run_dir/vq.pcx" 2 >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  craft_in "$shot" 1
+# Sets x1 y1 x2 y2 to where both craft are in screenshot $1. The seed keeps
+# the enemies away from both: nothing hides them.
+both_craft_in() {
+  craft_in "$1" 1
   x1=$x y1=$y
-  craft_in "$shot" 2
+  craft_in "$1" 2
   x2=$x y2=$y
   echo "player 1 at $x1, $y1; player 2 at $x2, $y2"
+}
+both_craft() { both_craft_in "$(screenshot)"; }
+
+# Player 1 "UN" and player 2 "DEUX" on the setup screen.
+both_names() {
+  "$python" "$here/check_screens.py" player "$1" 1 2 1 &&
+    "$python" "$here/check_screens.py" player "$1" 2 4 1
 }
 
 start_display
@@ -110,47 +110,43 @@ grep -q "Space is both player 1's fire and player 3's fire" "$work/game$run.log"
   fail "the shared key was not reported"
 
 step "two names, both on ship type 1, then the game"
-hold 0.3 Escape
-sleep 2.5
+leave_splash
+wait_for_setup
 xdo type --delay 60 un
 xdo key --delay 60 Down
 xdo type --delay 60 deux
-sleep 0.2
-hold 0.3 Escape
-for _ in $(seq 20); do
-  sleep 0.25
-  start=$(screenshot)
-  "$python" "$here/find_craft.py" craft "$start" "$run_dir/vq.pcx" 2 >/dev/null 2>&1 && break
-done
-both_craft
+wait_for_screen 10 "both names typed" both_names @
+# Player 2's shield bar, under its name.
+start_the_game ink @ 50 271 8 49 1 some
+both_craft_in "$shot"
 ax=$x1 ay=$y1 bx=$x2 by=$y2
 
+# Keys are held until the window shows what they do, then released.
 step "player 1's P and player 2's keypad 2, held together, move each its own craft"
-hold 1 p $kp2
-sleep 0.2
+move_craft 1:x:10 2:y:10 -- p $kp2
 both_craft
 cx=$x1 cy=$y1 dx=$x2 dy=$y2
-((cx >= ax + 5 && cy == ay)) || fail "after P, player 1's craft is at $cx, $cy"
-((dx == bx && dy >= by + 5)) || fail "after keypad 2, player 2's craft is at $dx, $dy"
+((cx >= ax + 10 && cy == ay)) || fail "after P, player 1's craft is at $cx, $cy"
+((dx == bx && dy >= by + 10)) || fail "after keypad 2, player 2's craft is at $dx, $dy"
 
 step "player 1's K and player 2's keypad 6 together, the other way round"
-hold 0.7 k $kp6
-sleep 0.2
+move_craft 1:y:10 2:x:10 -- k $kp6
 both_craft
 ex=$x1 ey=$y1 fx=$x2 fy=$y2
-((ex == cx && ey >= cy + 5)) || fail "after K, player 1's craft is at $ex, $ey"
-((fx >= dx + 5 && fy == dy)) || fail "after keypad 6, player 2's craft is at $fx, $fy"
+((ex == cx && ey >= cy + 10)) || fail "after K, player 1's craft is at $ex, $ey"
+((fx >= dx + 10 && fy == dy)) || fail "after keypad 6, player 2's craft is at $fx, $fy"
 
 step "the grey arrows, player 1's by default, drive nobody now"
-hold 0.7 Up Left
-sleep 0.2
+# Held while player 2's keypad 6 moves its craft on: the frames have seen them.
+move_craft 2:x:10 -- Up Left $kp6
 both_craft
-((x1 == ex && y1 == ey && x2 == fx && y2 == fy)) || fail "the arrows moved a craft"
+((x1 == ex && y1 == ey && y2 == fy)) || fail "the arrows moved a craft"
 
 step "Escape, released and pressed again, ends the game with exit code 0"
-hold 0.3 Escape
-sleep 0.3
-xdo key Escape
+xdo keydown Escape
+wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
+xdo keyup Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 

@@ -31,12 +31,7 @@ expect_asleep() {
 start_display
 make_run_dir
 start_game
-hold 0.3 Escape
-sleep 2.5
-xdo type --delay 50 "un"
-sleep 0.2
-hold 0.3 Escape
-sleep 0.5
+through_to_the_game un
 
 step "while it plays, the frames wake it"
 before=$(sleeps)
@@ -45,23 +40,25 @@ after=$(sleeps)
 ((after - before >= 20)) || fail "only $((after - before)) wake-ups in a second of play"
 
 step "the pause sleeps, and F2 ends it"
-hold 0.2 F2
+hold_until_still F2
+wait_for_screen 10 "the pause" shows pause @ "$run_dir"
 expect_asleep "paused"
-paused=$(screenshot)
-hold 0.2 F2
-sleep 0.5
-playing=$(screenshot)
-cmp -s "$paused" "$playing" && fail "the game stayed paused"
+# Waiting on a key, the frame loop sees every change of it.
+xdo key F2
+wait_for_screen 10 "the game again" shows colours @ "$run_dir/vq.pcx"
 
 step "F1 held after a new game sleeps until it comes up"
 xdo keydown F1
+wait_for_stillness "the frame loop waiting on F1"
 expect_asleep "F1 held"
 xdo keyup F1
 
 step "the closing picture sleeps, and Escape ends the game"
-hold 0.2 Escape
+xdo keydown Escape
+wait_for_screen 10 "the closing picture" shows picture @ "$run_dir/thanks.pcx"
+xdo keyup Escape
 expect_asleep "closing picture"
-hold 0.2 Escape
+escape_again
 wait_for_end 10
 ((exit_code == 0)) || fail "exit code $exit_code"
 echo "PASS"

@@ -40,17 +40,16 @@ def sprite(sheet, player):
             if pixels[(SPRITE_Y + dy) * WIDTH + left + dx] != 0]
 
 
-def find_craft(shot, sheet, player="1"):
-    player = int(player)
+def locate(screen, opaque, player):
+    """Where player's craft (the opaque pixels of its picture) is on the
+    screen's indices, and how well it matches: (score, (x, y) or None)."""
     colour = PLAYER_COLOURS[player]
-    screen = indices(shot)
-    opaque = sprite(sheet, player)
     opaque_set = set(opaque)
     # Where the stripe starts inside the picture.
     stripe = next(((dx, dy) for dx, dy, c in opaque if c == colour and
                    all((dx + k, dy, colour) in opaque_set for k in range(15))), None)
     if stripe is None:
-        sys.exit(f"{sheet}: player {player}'s craft has no stripe of colour {colour}")
+        sys.exit(f"player {player}'s craft has no stripe of colour {colour}")
     best = (0.0, None)
     for y in range(HEIGHT):
         row = screen[y * WIDTH:(y + 1) * WIDTH]
@@ -69,7 +68,13 @@ def find_craft(shot, sheet, player="1"):
                 best = (score, (left, top))
     score, where = best
     # Shots, enemies and explosions may cover a little of it.
-    if where is None or score < 0.85:
+    return score, where if score >= 0.85 else None
+
+
+def find_craft(shot, sheet, player="1"):
+    player = int(player)
+    score, where = locate(indices(shot), sprite(sheet, player), player)
+    if where is None:
         sys.exit(f"{shot}: player {player}'s craft is not there (best match {score:.2f})")
     print(*where)
 

@@ -76,6 +76,19 @@ async function launch(profile) {
   return { context, page };
 }
 
+// Every process of the browser whose profile is `profile`, killed at once,
+// as a crash or a power cut would end them.
+function killBrowser(profile) {
+  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
+    try {
+      const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+      if (cmdline.includes(profile) && cmdline.includes('chrom')) process.kill(+pid, 'SIGKILL');
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+}
+
 function scratchProfile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'escadrille-profile-'));
 }
@@ -224,6 +237,7 @@ module.exports = {
   serveFolder,
   launch,
   scratchProfile,
+  killBrowser,
   readPcx,
   readPng,
   toRgb,

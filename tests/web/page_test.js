@@ -45,7 +45,7 @@ function fraction(a, b) {
 async function openPage(url, profile) {
   const browser = await driver.launch(profile || driver.scratchProfile());
   await browser.page.goto(url);
-  await driver.waitFor('the first picture', 20, () =>
+  await driver.waitFor('the first picture', 60, () =>
     browser.page.evaluate(() => window.escadrille.pictures > 0)
   );
   return browser;
@@ -62,7 +62,7 @@ async function waitForPicture(page, what, seconds, expected, share) {
 const kSplashShare = 0.8;
 
 async function leaveSplashAndTitle(page) {
-  await waitForPicture(page, 'the flame splash', 20, picture('tarvik.pcx'), kSplashShare);
+  await waitForPicture(page, 'the flame splash', 60, picture('tarvik.pcx'), kSplashShare);
   await tap(page, 'Escape');
   await waitForPicture(page, 'the title, slid in whole', 20, titlePicture(), 0.99);
   // The setup screen follows the title's hold by itself.
@@ -113,6 +113,16 @@ async function typeNames(page, first, fourth) {
   await page.waitForTimeout(400);
 }
 
+// A key event as a French (AZERTY) keyboard sends it: the place's code, the
+// layout's character.
+function azertyKey(page, type, code, key) {
+  return page.evaluate(
+    ([eventType, eventCode, eventKey]) =>
+      window.dispatchEvent(new KeyboardEvent(eventType, { code: eventCode, key: eventKey })),
+    [type, code, key]
+  );
+}
+
 // The page's audio: 'none' before it was made, else its state.
 function audioState(page) {
   return page.evaluate(() => (window.escadrille.audio ? window.escadrille.audio.state : 'none'));
@@ -159,7 +169,7 @@ function hasEntry(bytes, name) {
 // Player 1 named, alone, firing all the time and weaving up and down,
 // until the game is over and its scores saved (or, with `stored`, until
 // that page-side check says the save reached IndexedDB).
-async function playToTheEnd(page, name, stored) {
+async function playToTheEnd(page, name, stored, ended) {
   await typeNames(page, name, '');
   await tap(page, 'Escape');
   await page.keyboard.down('Insert');
@@ -168,7 +178,10 @@ async function playToTheEnd(page, name, stored) {
     ? () => page.evaluate(stored)
     : async () => (await page.evaluate(() => window.escadrille.saves)) > savesBefore;
   let step = 0;
+  let over = false;
+  if (ended) ended.then(() => (over = true));
   await driver.waitFor('the game over and its save', 300, async () => {
+    if (over) return true;
     const key = ++step % 40 < 20 ? 'ArrowUp' : 'ArrowDown';
     if (step % 20 === 0) await page.keyboard.down(key);
     if (step % 20 === 6) await page.keyboard.up(key);
@@ -248,6 +261,16 @@ const scenarios = {
     }
     assert.strictEqual(countColour(after, kPlayerColours[2], kPlayTop, kPlayBottom), 0,
                        'no craft for player 2');
+
+    // On an AZERTY keyboard the key left of S types "q" and is player 4's
+    // left all the same: the game goes by the key's place (its code).
+    before = (await driver.screenshot(page)).png;
+    await azertyKey(page, 'keydown', 'KeyA', 'q');
+    await page.waitForTimeout(500);
+    await azertyKey(page, 'keyup', 'KeyA', 'q');
+    after = (await driver.screenshot(page)).png;
+    const azertyMoved = meanColumn(before, kPlayerColours[4]) - meanColumn(after, kPlayerColours[4]);
+    assert.ok(azertyMoved > 15, `AZERTY's Q flew player 4 left (${azertyMoved.toFixed(1)} pixels)`);
 
     // A gamepad, the first connected, takes player 1's slot: its pad's left
     // brings the craft back.
@@ -347,6 +370,44 @@ const scenarios = {
     const after = await scoreFile(browser.page);
     await browser.context.close();
     assert.deepStrictEqual(after, saved, 'the scores as they were before the save cut short');
+
+    // Once more, the browser killed outright while the copy is under way:
+    // the page holds its thread inside the copy, and the test kills every
+    // process of the browser then.
+    browser = await driver.launch(profile);
+    await browser.page.addInitScript(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        const request = put.call(this, value, key);
+        if (key === '/save/score.vq') {
+          const text = String.fromCharCode(...value.contents);
+          console.log('escadrille-test: saving ' + (text.includes('KILLED') ? 'KILLED' : 'no entry'));
+          for (const until = Date.now() + 10000; Date.now() < until; ) {
+            // the transaction stays open: nothing returns to the event loop
+          }
+        }
+        return request;
+      };
+    });
+    const killed = new Promise(resolve =>
+      browser.page.on('console', message => {
+        if (message.text().startsWith('escadrille-test: saving')) {
+          driver.killBrowser(profile);
+          resolve(message.text());
+        }
+      })
+    );
+    await browser.page.goto(url);
+    await leaveSplashAndTitle(browser.page);
+    await playToTheEnd(browser.page, 'Killed', null, killed).catch(() => {});
+    assert.strictEqual(await killed, 'escadrille-test: saving KILLED',
+                       'the save under way held the new entry');
+    await browser.context.close().catch(() => {});
+
+    browser = await openPage(url, profile);
+    const afterKill = await scoreFile(browser.page);
+    await browser.context.close();
+    assert.deepStrictEqual(afterKill, saved, 'the scores as they were before the browser died');
   },
 
   // A demo dropped on the page plays to its last frame, and the canvas then

@@ -19,6 +19,7 @@ set(escadrille_wasm_skipped
     OpenGraphicsTest.ShortHeapStopsWithError203InTextMode
     FrameLoopTest.MissingPictureStopsWithError2AndGivesEverythingBack
     ScoreTableTest.FaultsLeaveTheOldOrTheNewTableWholeAndNothingElse
+    ScoreTableTest.LinksAreSavedThroughAndOwnersKeptWherePermitted
     SaveStepsTest.KilledBeforeEachStep
     DemoTest.ARecordedRunVerifiesFrameByFrame
     DemoTest.VersionOneFilesStillVerify
