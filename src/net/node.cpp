@@ -7,6 +7,8 @@ namespace escadrille::net {
 namespace {
 
 constexpr std::size_t kMostEventsPerService = 256;
+// A peer that has sent nothing at all (not even ENet's pings) for this long is gone.
+constexpr std::uint32_t kSilenceMs = 3000;
 // Confirmed keys sent to a spectator at once: it catches up quickly without
 // filling its queue.
 constexpr int kConfirmedBlocksPerSend = 8;
@@ -485,6 +487,25 @@ void FinishLeaving(Node& node) {
   End(node, NodeEnd::left, "left the game");
 }
 
+void DropSilentPeers(Node& node) {
+  if (node.options.role != NodeRole::host) {
+    if (node.hostPeer != network::kNoPeer && node.phase != NodePhase::connecting &&
+        network::SilentMs(node.endpoint, node.hostPeer) > kSilenceMs) {
+      network::Disconnect(node.endpoint, node.hostPeer);
+      node.hostPeer = network::kNoPeer;
+      End(node, NodeEnd::unreachable, "the host stopped answering");
+    }
+    return;
+  }
+  for (std::size_t p = 0; p < node.peers.size(); ++p) {
+    const auto id = static_cast<network::PeerId>(p);
+    if (node.peers[p].connected && network::SilentMs(node.endpoint, id) > kSilenceMs) {
+      network::Disconnect(node.endpoint, id);
+      HostPeerGone(node, id);
+    }
+  }
+}
+
 }  // namespace
 
 bool OpenNode(Node& node, const NodeOptions& options, std::string& error) {
@@ -581,6 +602,7 @@ void ServiceNode(Node& node, std::uint32_t waitMs) {
       }
     }
   }
+  DropSilentPeers(node);
   FinishLeaving(node);
 }
 

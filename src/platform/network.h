@@ -17,8 +17,9 @@ inline constexpr std::size_t kLargestPacket = 1200;
 inline constexpr std::size_t kMostPeers = 8;
 // Packets a peer may have queued or in flight, reliable ones, before more are refused.
 inline constexpr std::size_t kMostQueuedPackets = 256;
-// A peer that answers nothing for this long is gone.
-inline constexpr std::uint32_t kPeerTimeoutMs = 3000;
+// ENet gives a peer up when a packet of its stays unacknowledged this long
+// at most; the game drops a silent peer much sooner (SilentMs).
+inline constexpr std::uint32_t kPeerTimeoutMs = 15000;
 
 struct Endpoint;  // one socket and its peers
 
@@ -65,6 +66,9 @@ void Close(Endpoint* endpoint);
 // True when nothing sent to the peer waits to be sent or acknowledged (also
 // for no such peer).
 bool Delivered(Endpoint* endpoint, PeerId peer);
+// Milliseconds since anything came from the peer (ENet's pings included);
+// 0 for no such peer.
+std::uint32_t SilentMs(Endpoint* endpoint, PeerId peer);
 // The mean round trip to the peer, as ENet measures it; 0 for no such peer.
 std::uint32_t RoundTripMs(Endpoint* endpoint, PeerId peer);
 Counters GetCounters(const Endpoint* endpoint);

@@ -19,6 +19,7 @@ while IFS= read -r source; do
   case $source in
     src/platform/sdl/present.cpp) ;;  # the scaling arithmetic, shared with the browser
     src/platform/sdl/* | src/platform/screen_png_libpng.cpp) continue ;;
+    src/platform/enet/*) continue ;;  # no online play in the page: web/no_network.cpp
   esac
   checked=$((checked + 1))
   if ! output=$(em++ -std=c++20 -fsyntax-only -fexceptions -DESCADRILLE_VERSION=\"check\" -I"$source_dir/src" -isystem "$scratch" \

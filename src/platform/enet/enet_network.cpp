@@ -56,7 +56,7 @@ ENetPeer* PeerOf(Endpoint* endpoint, PeerId peer) {
 // Unreliable packets are never held back by ENet's throttle: the game sends
 // few and small ones, and repeats what was lost itself.
 void ConfigurePeer(ENetPeer* peer) {
-  enet_peer_timeout(peer, 0, kPeerTimeoutMs, kPeerTimeoutMs);
+  enet_peer_timeout(peer, 0, kPeerTimeoutMs / 3, kPeerTimeoutMs);
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
@@ -100,7 +100,7 @@ PeerId Connect(Endpoint* endpoint, const char* host, std::uint16_t port, std::st
     error = "no room for another connection";
     return kNoPeer;
   }
-  enet_peer_timeout(peer, 0, kPeerTimeoutMs, kPeerTimeoutMs);
+  enet_peer_timeout(peer, 0, kPeerTimeoutMs / 3, kPeerTimeoutMs);
   return static_cast<PeerId>(peer - endpoint->host->peers);
 }
 
@@ -175,6 +175,11 @@ void Close(Endpoint* endpoint) {
 bool Delivered(Endpoint* endpoint, PeerId peer) {
   ENetPeer* enetPeer = PeerOf(endpoint, peer);
   return enetPeer == nullptr || QueuedPackets(enetPeer) == 0;
+}
+
+std::uint32_t SilentMs(Endpoint* endpoint, PeerId peer) {
+  const ENetPeer* enetPeer = PeerOf(endpoint, peer);
+  return enetPeer != nullptr ? enet_time_get() - enetPeer->lastReceiveTime : 0;
 }
 
 std::uint32_t RoundTripMs(Endpoint* endpoint, PeerId peer) {

@@ -28,6 +28,7 @@ void Flush(Endpoint*) {}
 void Disconnect(Endpoint*, PeerId) {}
 void Close(Endpoint*) {}
 bool Delivered(Endpoint*, PeerId) { return true; }
+std::uint32_t SilentMs(Endpoint*, PeerId) { return 0; }
 std::uint32_t RoundTripMs(Endpoint*, PeerId) { return 0; }
 Counters GetCounters(const Endpoint*) { return {}; }
 std::uint64_t NowMs() {
