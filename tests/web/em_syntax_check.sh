@@ -3,7 +3,8 @@
 # as the browser build takes them: a library feature newer than that (a
 # ranges algorithm, std::bit_cast, <=> on std types) fails here, in the
 # native test run, before anyone builds for the browser. The desktop backend
-# (SDL) and the desktop's libpng writer are not part of the browser build.
+# (SDL), the desktop's libpng writer and its UDP transport (ENet) are not
+# part of the browser build.
 #
 # usage: em_syntax_check.sh SOURCE_DIR
 set -uo pipefail
@@ -18,7 +19,7 @@ checked=0
 while IFS= read -r source; do
   case $source in
     src/platform/sdl/present.cpp) ;;  # the scaling arithmetic, shared with the browser
-    src/platform/sdl/* | src/platform/screen_png_libpng.cpp) continue ;;
+    src/platform/sdl/* | src/platform/enet/* | src/platform/screen_png_libpng.cpp) continue ;;
   esac
   checked=$((checked + 1))
   if ! output=$(em++ -std=c++20 -fsyntax-only -fexceptions -DESCADRILLE_VERSION=\"check\" -I"$source_dir/src" -isystem "$scratch" \
