@@ -3,7 +3,8 @@
 # as the browser build takes them: a library feature newer than that (a
 # ranges algorithm, std::bit_cast, <=> on std types) fails here, in the
 # native test run, before anyone builds for the browser. The desktop backend
-# (SDL) and the desktop's libpng writer are not part of the browser build.
+# (SDL), the desktop's libpng writer and its UDP transport (ENet) are not
+# part of the browser build.
 #
 # usage: em_syntax_check.sh SOURCE_DIR
 set -uo pipefail
