@@ -49,10 +49,11 @@ if(ESCADRILLE_TESTS)
   add_dependencies(net_peer net_relay net_garbage)
 endif()
 
-# Escadrille itself, four machines and a spectator without windows.
+# Escadrille itself, four machines and a spectator without windows: six
+# processes that keep real time, so the test has the machine to itself.
 if(ESCADRILLE_TESTS)
   add_test(NAME net_game_four_machines
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/net/net_game.sh $<TARGET_FILE:escadrille>
                    $<TARGET_FILE:net_relay> ${ESCADRILLE_PLAY_DIR} 28400 1500)
-  set_tests_properties(net_game_four_machines PROPERTIES LABELS net TIMEOUT 300)
+  set_tests_properties(net_game_four_machines PROPERTIES LABELS net TIMEOUT 300 PROCESSORS 2)
 endif()
