@@ -103,23 +103,29 @@ bool ReadDemoFile(const std::string& path, Demo& demo) {
 // The first frame (1-based) at which the world is not what the recording kept
 // after frame `frame` (0-based) was played; 0 while it is. Version 1 kept a
 // hash every 350 frames only.
+// The check kept at frame count `frame`, if any: the checks stand in the
+// order of their frames, so a long demo is not searched from its start.
+const DemoCheck* CheckAt(const std::vector<DemoCheck>& checks, std::uint32_t frame) {
+  const auto at = std::lower_bound(
+      checks.begin(), checks.end(), frame,
+      [](const DemoCheck& check, std::uint32_t value) { return check.frame < value; });
+  return at != checks.end() && at->frame == frame ? &*at : nullptr;
+}
+
 std::uint32_t CheckAfterFrame(const Demo& demo, std::size_t frame) {
   const auto played = static_cast<std::uint32_t>(frame + 1);
   if (demo.version == kDemoVersionOne) {
-    for (const DemoCheck& check : demo.checks) {
-      if (check.frame == played) return check.hash == VersionOneStateHash() ? 0 : played;
-    }
-    return 0;
+    const DemoCheck* check = CheckAt(demo.checks, played);
+    return check == nullptr || check->hash == VersionOneStateHash() ? 0 : played;
   }
   return demo.frameHashes[frame] == FrameHash() ? 0 : played;
 }
 
 // The hash before the new game that frame `frame` begins, where one was kept.
 std::uint32_t CheckBeforeFrame(const Demo& demo, std::size_t frame) {
-  for (const DemoCheck& check : demo.newGames) {
-    if (check.frame == frame) return check.hash == GameStateHash() ? 0 : check.frame + 1;
-  }
-  return 0;
+  const DemoCheck* check = CheckAt(demo.newGames, static_cast<std::uint32_t>(frame));
+  return check == nullptr || check->hash == GameStateHash() ? 0
+                                                            : static_cast<std::uint32_t>(frame + 1);
 }
 
 // The end record: the world after the last frame, or at the start of a demo
