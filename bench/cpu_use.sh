@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the game costs to run, measured from outside as a player's machine
-# would see it: its own processor time (user and system, from /proc/PID/stat)
+# would see it: its own processor time (user and system, from /proc)
 # over a stretch of wall time, in the default 960x720 window under Xvfb, a
 # display without a GPU. Prints one line each for a game being played, the
 # pause, F1 held after a new game and the closing picture. Figures, not a
@@ -16,15 +16,25 @@ here=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
 keep_loaded=""
 source "$here/e2e_lib.sh"
 
-# Processor time of the game over $seconds, as a share of one core.
+# Processor time of the game over $seconds, as a share of one core: the
+# nanoseconds on a processor of each of its threads (/proc/PID/task/*/schedstat),
+# far finer than the 10 ms ticks of /proc/PID/stat, which at 1 % of a core
+# count only a dozen ticks in 10 s.
+run_nanoseconds() {
+  local total=0 task line
+  for task in /proc/"$game_pid"/task/*/schedstat; do
+    read -r line _ <"$task" 2>/dev/null && total=$((total + line))
+  done
+  echo "$total"
+}
+
 measure() {
-  local label=$1 before after ticks
-  read -r -a before </proc/"$game_pid"/stat
+  local label=$1 before after
+  before=$(run_nanoseconds)
   sleep "$seconds"
-  read -r -a after </proc/"$game_pid"/stat
-  ticks=$(((after[13] + after[14]) - (before[13] + before[14])))
+  after=$(run_nanoseconds)
   printf '%-28s %5.2f %% of one core\n' "$label" \
-    "$("$python" -c "print($ticks / $(getconf CLK_TCK) / $seconds * 100)")"
+    "$("$python" -c "print(($after - $before) / 1e9 / $seconds * 100)")"
 }
 
 start_display

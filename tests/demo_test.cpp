@@ -343,7 +343,7 @@ TEST(DemoFile, DamagedFilesAreRefusedWithAReason) {
       {"name of 9", with(19, 9), "player 1 is damaged"},
       {"control character in a name", with(20, 5), "player 1 is damaged"},
       {"unknown record", with(firstFrame, 'X'), "damaged after frame 0"},
-      {"unknown key bit", with(firstFrame + 3, 0x80), "frame 1 is damaged"},
+      {"unknown key bit", with(firstFrame + 4, 0x80), "frame 1 is damaged"},
       {"cut in a frame", Bytes(good.begin(), good.begin() + kDemoHeaderBytes + 7), "truncated"},
       {"no end", Bytes(good.begin(), good.end() - kCheckRecordBytes), "truncated"},
       {"check misplaced", with(check350 + 1, 95), "check after frame 350 is damaged"},

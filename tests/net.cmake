@@ -39,21 +39,33 @@ if(ESCADRILLE_TESTS)
     set_tests_properties(net_${scenario} PROPERTIES LABELS net TIMEOUT 300)
     math(EXPR net_port "${net_port} + 10")
   endforeach()
-  # 10,000 frames at the game's pace: five minutes each.
+  # 2,000 frames at the game's pace, a minute each (the game itself plays
+  # 10,000 below).
   foreach(machines 2 3 4)
     add_test(NAME net_play_${machines}_machines
-             COMMAND ${net_machines} ${net_port} play ${machines} 10000)
-    set_tests_properties(net_play_${machines}_machines PROPERTIES LABELS "net;net_long" TIMEOUT 900)
+             COMMAND ${net_machines} ${net_port} play ${machines} 2000)
+    set_tests_properties(net_play_${machines}_machines PROPERTIES LABELS net TIMEOUT 300)
     math(EXPR net_port "${net_port} + 10")
   endforeach()
   add_dependencies(net_peer net_relay net_garbage)
 endif()
 
-# Escadrille itself, four machines and a spectator without windows: six
-# processes that keep real time, so the test has the machine to itself.
+# Escadrille itself without windows, its machines and spectators processes
+# that keep real time, so each run has the machine to itself: three machines
+# and a spectator with one joiner leaving half-way, then 2, 3 and 4 machines
+# for 10,000 frames (five minutes) each, with a spectator coming half-way.
 if(ESCADRILLE_TESTS)
-  add_test(NAME net_game_four_machines
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/net/net_game.sh $<TARGET_FILE:escadrille>
-                   $<TARGET_FILE:net_relay> ${ESCADRILLE_PLAY_DIR} 28400 1500)
-  set_tests_properties(net_game_four_machines PROPERTIES LABELS net TIMEOUT 300 PROCESSORS 2)
+  set(net_game ${CMAKE_CURRENT_SOURCE_DIR}/net/net_game.sh $<TARGET_FILE:escadrille>
+               $<TARGET_FILE:net_relay> ${ESCADRILLE_PLAY_DIR})
+  add_test(NAME net_game_leave COMMAND ${net_game} 28400 leave 1500)
+  set_tests_properties(net_game_leave PROPERTIES LABELS net TIMEOUT 300 PROCESSORS 2)
+  add_test(NAME net_game_signal COMMAND ${net_game} 28404 signal 1500)
+  set_tests_properties(net_game_signal PROPERTIES LABELS net TIMEOUT 120)
+  set(net_port 28410)
+  foreach(machines 2 3 4)
+    add_test(NAME net_game_${machines}_machines COMMAND ${net_game} ${net_port} ${machines} 10000)
+    set_tests_properties(net_game_${machines}_machines
+                         PROPERTIES LABELS "net;net_long" TIMEOUT 900 PROCESSORS 2)
+    math(EXPR net_port "${net_port} + 10")
+  endforeach()
 endif()

@@ -315,6 +315,38 @@ TEST(Rollback, ASpectatorPlaysOnlyConfirmedFramesAndEndsInTheSameWorld) {
   EXPECT_EQ(toy::Hash(watcher.world), toy::Hash(machines.games[0].world));
 }
 
+// A pause belongs to the machine whose F2 began it, so each machine's F2 has
+// a bit of its own in the frame's keys; the host's stands in for a machine
+// that has left, whose pause could otherwise never end.
+TEST(Rollback, EachMachinesF2IsItsOwnInTheFramesKeys) {
+  toy::ToyGame game;
+  RollbackSession session{};
+  const Keys f2 = kF2Key;
+  StartSession(
+      session, toy::Seam(game), 0,
+      {PlayerKeys(1) | kControlKeys, PlayerKeys(2) | kF1Key | f2, PlayerKeys(3) | kF1Key | f2}, 0);
+  const struct {
+    Keys host, second, third;
+    Keys merged;
+  } frames[] = {
+      {0, f2, 0, MergedF2Key(1)},
+      {f2, 0, f2, kF2Key | MergedF2Key(2)},
+      {0, kF1Key | f2, 0, kF1Key | MergedF2Key(1)},
+      {f2, 0, 0, kF2Key},  // the third machine leaves here
+      {f2, f2, 0, kF2Key | MergedF2Key(1) | MergedF2Key(2)},
+      {0, f2, 0, MergedF2Key(1)},
+  };
+  for (std::uint32_t frame = 0; frame < std::size(frames); ++frame) {
+    if (frame == 4) MachineLeaves(session, 2, 4);
+    AddLocalKeys(session, frames[frame].host);
+    ReceiveKeys(session, 1, frame, std::array<Keys, 1>{frames[frame].second});
+    if (frame < 4) ReceiveKeys(session, 2, frame, std::array<Keys, 1>{frames[frame].third});
+    ASSERT_EQ(AdvanceFrame(session), Advance::advanced);
+    EXPECT_EQ(MergedKeys(session, frame), frames[frame].merged) << frame;
+  }
+  EXPECT_EQ(MergedF2Key(3), 1u << 25);
+}
+
 TEST(Rollback, OnlyAMachineMoreThanAFrameAheadSlowsDown) {
   toy::ToyGame game;
   RollbackSession session{};

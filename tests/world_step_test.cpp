@@ -21,6 +21,7 @@
 #include "shell/demo_runs.h"
 #include "shell/shell.h"
 #include "shell/sync_test.h"
+#include "shell/world_dump.h"
 #include "video/frame_buffers.h"
 
 namespace escadrille {
@@ -148,6 +149,48 @@ TEST_F(WorldStepTest, F1AndF2GoThroughADemoOnTheirFrames) {
   EXPECT_GE(world.pauseBackdrop, 1);
   EXPECT_LE(world.pauseBackdrop, 3);
   CloseGraphics();
+}
+
+// Online, any machine's F2 begins the pause and only that machine's F2 ends
+// it; the first machine's pause leaves the world as a local game's does.
+TEST_F(WorldStepTest, APauseEndsOnlyByTheF2OfTheMachineThatBeganIt) {
+  const FrameKeys host = MachineF2(1), second = MachineF2(2), fourth = MachineF2(4);
+  const struct {
+    FrameKeys keys;
+    FramePhase phase;
+    std::uint8_t pausingMachine;
+  } frames[] = {
+      {second | fourth, FramePhase::pauseHeld, 2},  // the first held begins it
+      {fourth, FramePhase::paused, 2},              // its own F2 is up
+      {host, FramePhase::paused, 2},                // another's F2 does nothing
+      {0, FramePhase::paused, 2},
+      {second, FramePhase::pauseEnding, 2},
+      {second | host, FramePhase::pauseEnding, 2},
+      {host, FramePhase::playing, 0},  // its F2 up: the game goes on, the host's is ignored
+      {0, FramePhase::playing, 0},
+      {host, FramePhase::pauseHeld, 0},  // the host's pause, as a local game's
+      {0, FramePhase::paused, 0},
+      {fourth, FramePhase::paused, 0},
+      {host, FramePhase::pauseEnding, 0},
+      {0, FramePhase::playing, 0},
+  };
+  for (std::size_t frame = 0; frame < std::size(frames); ++frame) {
+    StepWorld(frames[frame].keys, StepMode::quiet);
+    EXPECT_EQ(world.phase, frames[frame].phase) << frame;
+    EXPECT_EQ(world.pausingMachine, frames[frame].pausingMachine) << frame;
+  }
+  // The host's Escape ends the game in another machine's pause.
+  StepWorld(MachineF2(3), StepMode::quiet);
+  StepWorld(0, StepMode::quiet);
+  StepWorld(KeyBit(kEscapeBit), StepMode::quiet);
+  EXPECT_EQ(world.phase, FramePhase::over);
+  // Only set, the pausing machine is part of the world's hash.
+  world.pausingMachine = 0;
+  World unset;
+  SaveWorld(unset);
+  world.pausingMachine = 3;
+  EXPECT_NE(GameStateHash(), GameStateHash(unset));
+  EXPECT_EQ(WorldDifferences(world, unset), std::vector<std::string>{"pausingMachine: 3 / absent"});
 }
 
 // ---- The sync test ---------------------------------------------------------------

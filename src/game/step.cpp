@@ -1,5 +1,7 @@
 #include "game/step.h"
 
+#include <algorithm>
+
 #include "game/gameplay.h"
 #include "game/random.h"
 #include "video/frame_buffers.h"
@@ -29,6 +31,14 @@ bool TestEscape(FrameKeys keys) {
   return false;
 }
 
+// The machine, 1..4, whose F2 begins a pause: the first of those held.
+std::uint8_t FirstMachineOnF2(FrameKeys keys) {
+  for (std::uint8_t machine = 1; machine < 4; ++machine) {
+    if ((keys & MachineF2(machine)) != 0) return machine;
+  }
+  return 4;
+}
+
 }  // namespace
 
 void CollectCues(FrameCues* cues) { frameCues = cues; }
@@ -54,10 +64,17 @@ bool NoCraftAlive() {
 
 // The keys are levels, seen once a frame: a key pressed and released between
 // two frames is not seen. The order is the frame loop's: F1, then F2, then
-// Escape, each a wait of its own.
+// Escape, each a wait of its own. Online, any machine's F2 begins a pause and
+// only the F2 of the machine that began it ends it.
 bool ApplyControlKeys(FrameKeys keys, StepOutcome& outcome) {
+  // The host's Escape ends an online game even in another machine's pause,
+  // which only that machine could end.
+  if (world.pausingMachine > 1 && WaitingOnAKey(world.phase) && Held(keys, kEscapeBit)) {
+    world.phase = FramePhase::over;
+    return false;
+  }
   const bool f1 = Held(keys, kF1Bit);
-  const bool f2 = Held(keys, kF2Bit);
+  const bool f2 = (keys & MachineF2(std::max<std::uint8_t>(world.pausingMachine, 1))) != 0;
   switch (world.phase) {
     case FramePhase::playing:
       if (f1) {
@@ -83,12 +100,17 @@ bool ApplyControlKeys(FrameKeys keys, StepOutcome& outcome) {
       // meanwhile counts once it is over.
       if (f2) return false;
       world.phase = FramePhase::playing;
+      world.pausingMachine = 0;
       return TestEscape(keys);
     case FramePhase::over: return false;
   }
-  if (f2) {
+  if ((keys & kEveryF2) != 0) {
     world.pauseBackdrop = static_cast<std::uint8_t>(1 + Random(kPauseBackdrops));
     world.phase = FramePhase::pauseHeld;
+    // Machine 1 is left 0, as in a local game.
+    if (const std::uint8_t machine = FirstMachineOnF2(keys); machine > 1) {
+      world.pausingMachine = machine;
+    }
     return false;
   }
   return TestEscape(keys);

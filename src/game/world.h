@@ -99,6 +99,9 @@ struct World {
   Pulse pulse;
   FramePhase phase;
   std::uint8_t pauseBackdrop;  // 1..3: "image1.pcx".."image3.pcx", drawn as the pause begins
+  // Online, the machine (1..4) whose F2 began the pause: only its F2 ends it.
+  // 0 outside a pause, and in a local game, where the keyboard's F2 is machine 1's.
+  std::uint8_t pausingMachine;
 };
 
 // The one world of the running game. Zero at program start.

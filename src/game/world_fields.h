@@ -78,6 +78,10 @@ void VisitWorld(const World& state, Visitor& visitor) {
   visitor.Field("pulseStep", state.pulse.step);
   visitor.Field("phase", static_cast<std::uint8_t>(state.phase));
   visitor.Field("pauseBackdrop", state.pauseBackdrop);
+  // Last, and only while set (an online pause): a local game's world is
+  // visited, and so hashed, as before machines counted, and its recordings
+  // verify as they did.
+  if (state.pausingMachine != 0) visitor.Field("pausingMachine", state.pausingMachine);
 }
 
 }  // namespace escadrille

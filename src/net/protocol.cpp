@@ -83,7 +83,8 @@ void WritePlayerLine(Writer& writer, const PlayerLine& line) {
   WriteText(writer, line.name);
 }
 
-bool ReadKeyBlock(Reader& reader, KeyBlock& block) {
+// `allowed`: the bits that keys of this block may have.
+bool ReadKeyBlock(Reader& reader, KeyBlock& block, Keys allowed) {
   block.machine = reader.U8();
   block.firstFrame = reader.U32();
   block.count = reader.U8();
@@ -94,7 +95,7 @@ bool ReadKeyBlock(Reader& reader, KeyBlock& block) {
   if (block.firstFrame > UINT32_MAX / 2) return false;
   for (std::uint8_t i = 0; i < block.count; ++i) {
     block.keys[i] = reader.U32();
-    if ((block.keys[i] & ~kAllKeys) != 0) return false;
+    if ((block.keys[i] & ~allowed) != 0) return false;
   }
   return true;
 }
@@ -148,7 +149,7 @@ bool ReadFields(Reader& reader, Message& message) {
       for (Keys& keys : message.machineKeys) {
         keys = reader.U32();
         // Each craft key belongs to one machine at most; F1, F2 and Escape to every machine.
-        if ((keys & ~kAllKeys) != 0 || (keys & ~kControlKeys & owned) != 0) return false;
+        if ((keys & ~kMachineKeys) != 0 || (keys & ~kControlKeys & owned) != 0) return false;
         owned |= keys & ~kControlKeys;
       }
       return message.machineKeys[0] != 0;
@@ -159,12 +160,12 @@ bool ReadFields(Reader& reader, Message& message) {
       message.blockCount = reader.U8();
       if (message.blockCount > kMostMachines) return false;
       for (std::uint8_t i = 0; i < message.blockCount; ++i) {
-        if (!ReadKeyBlock(reader, message.blocks[i])) return false;
+        if (!ReadKeyBlock(reader, message.blocks[i], kMachineKeys)) return false;
       }
       return true;
     case MessageKind::confirmed:
       message.blockCount = 1;
-      return ReadKeyBlock(reader, message.blocks[0]) && message.blocks[0].machine == 0;
+      return ReadKeyBlock(reader, message.blocks[0], kAllKeys) && message.blocks[0].machine == 0;
     case MessageKind::hash:
       message.machine = reader.U8();
       message.frame = reader.U32();

@@ -12,13 +12,19 @@
 namespace escadrille::net {
 
 // One frame's keys, as the demos hold them: up, left, down, right and fire of
-// players 1..4 in bits 0..19, F1 20, F2 21, Escape 22.
+// players 1..4 in bits 0..19, F1 20, F2 21, Escape 22: what a machine sends.
+// In the keys of a frame merged from every machine's, the F2 of machines
+// 1..3 is moved to bits 23..25, for a pause is ended by the machine that
+// began it.
 using Keys = std::uint32_t;
-inline constexpr Keys kAllKeys = (1u << 23) - 1;
+inline constexpr Keys kMachineKeys = (1u << 23) - 1;
+inline constexpr Keys kAllKeys = (1u << 26) - 1;
 inline constexpr Keys kF1Key = 1u << 20;
 inline constexpr Keys kF2Key = 1u << 21;
 inline constexpr Keys kEscapeKey = 1u << 22;
 inline constexpr Keys kControlKeys = kF1Key | kF2Key | kEscapeKey;
+// The F2 of machine 0..3 in merged keys.
+constexpr Keys MergedF2Key(int machine) { return machine == 0 ? kF2Key : 1u << (22 + machine); }
 // The craft keys of player 1..4.
 constexpr Keys PlayerKeys(int player) {
   const Keys one = 1u << (player - 1);

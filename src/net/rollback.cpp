@@ -235,8 +235,17 @@ Advance AdvanceFrame(RollbackSession& session, bool quiet) {
 
 Keys MergedKeys(const RollbackSession& session, std::uint32_t frame) {
   if (frame < session.history.size()) return session.history[frame];
+  const Keys hostF2 = MachineKeysAt(session.machines[0], frame) & kF2Key;
   Keys keys = 0;
-  for (const MachineQueue& queue : session.machines) keys |= MachineKeysAt(queue, frame);
+  for (int machine = 0; machine < kMostMachines; ++machine) {
+    const MachineQueue& queue = session.machines[static_cast<std::size_t>(machine)];
+    Keys own = MachineKeysAt(queue, frame);
+    // The host's F2 stands for a machine that has left, so that a pause it
+    // began can still end.
+    if (queue.present && frame >= queue.leftAt) own |= hostF2;
+    if ((own & kF2Key) != 0) own = (own & ~kF2Key) | MergedF2Key(machine);
+    keys |= own;
+  }
   return keys;
 }
 

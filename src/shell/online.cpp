@@ -22,6 +22,12 @@
 
 namespace escadrille {
 
+// The keys that travel are the frame's keys of the rules.
+static_assert(net::kAllKeys == kAllFrameKeys &&
+              net::kControlKeys == (KeyBit(kF1Bit) | KeyBit(kF2Bit) | KeyBit(kEscapeBit)));
+static_assert(net::MergedF2Key(0) == MachineF2(1) && net::MergedF2Key(1) == MachineF2(2) &&
+              net::MergedF2Key(3) == MachineF2(4));
+
 namespace {
 
 constexpr std::uint32_t kFrameMs = 30;
@@ -59,6 +65,13 @@ std::string Capitals(const std::string& text) {
 
 // ---- Pace ---------------------------------------------------------------------
 
+// Without a window no wait of the game's hears a signal (SIGTERM, SIGINT) to
+// end the program: the waits of online play do, and it ends through its
+// shutdown as a windowed game does.
+void HearSignals() {
+  if (online.options->windowless) Delay(0);
+}
+
 // Waits while the network is served; without a window there is no Delay to
 // pace the frames, so the machine sleeps.
 void Wait(std::uint32_t milliseconds) {
@@ -66,6 +79,7 @@ void Wait(std::uint32_t milliseconds) {
     const std::uint32_t step = milliseconds < 10 ? milliseconds : 10;
     if (online.options->windowless) {
       network::SleepMs(step);
+      HearSignals();
     } else {
       Delay(static_cast<std::uint16_t>(step));
     }
@@ -196,6 +210,7 @@ bool SetUpWithoutWindow() {
   std::uint64_t allInSince = 0;
   while (network::NowMs() < until) {
     net::ServiceNode(node, 10);
+    HearSignals();
     if (node.phase == net::NodePhase::ended) return false;
     if (node.phase != net::NodePhase::lobby) continue;
     if (!linesSent) {
@@ -500,6 +515,7 @@ int RunOnline(std::span<const char* const> arguments, const OnlineOptions& optio
            online.node.phase != net::NodePhase::ended) {
       net::PlayFrame(online.node, 0);
       net::ServiceNode(online.node, 10);
+      HearSignals();
     }
     if (started && net::ReadyToPlay(online.node)) {
       StartWorld(online.node.start);

@@ -131,10 +131,14 @@ std::vector<std::string> WorldDifferences(const World& first, const World& secon
   VisitWorld(first, a);
   VisitWorld(second, b);
   std::vector<std::string> differences;
-  for (std::size_t i = 0; i < a.fields.size(); ++i) {
-    if (a.fields[i].second != b.fields[i].second) {
-      differences.push_back(a.fields[i].first + ": " + a.fields[i].second + " / " +
-                            b.fields[i].second);
+  // A field visited only while set is missing from one list at its end.
+  const auto valueAt = [](const FlatFields& fields, std::size_t i) {
+    return i < fields.fields.size() ? fields.fields[i].second : std::string("absent");
+  };
+  for (std::size_t i = 0; i < std::max(a.fields.size(), b.fields.size()); ++i) {
+    if (valueAt(a, i) != valueAt(b, i)) {
+      const FlatFields& named = i < a.fields.size() ? a : b;
+      differences.push_back(named.fields[i].first + ": " + valueAt(a, i) + " / " + valueAt(b, i));
     }
   }
   return differences;

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Whole online games of Escadrille itself, without windows, between processes
-# on this machine: a host with two players, two joiners with one each, and a
-# spectator, the others reaching the host through the relay (50 ms each way,
-# 20 ms of jitter, 5% lost). Each machine takes its keys from a demo made for
-# it and records the game; one joiner presses Escape half-way and leaves. The
-# recordings of the others must be the same file, and it must verify offline
-# with the same hashes. Loopback only, bounded in time.
+# on this machine, the joiners and spectators reaching the host through the
+# relay (50 ms each way, 20 ms of jitter, 5% lost, 1% doubled). Each machine
+# takes its keys from a demo made for it (with new games and pauses in it) and
+# records the game. The recordings of all must be the same file, and it must
+# verify offline: every frame's world equal to that of a local playback of
+# the merged keys. Loopback only, every process bounded in time.
 #
-#   net_game.sh ESCADRILLE RELAY DATA_DIR PORT FRAMES
+#   net_game.sh ESCADRILLE RELAY DATA_DIR PORT SCENARIO FRAMES
+#
+# Scenarios:
+#   leave  a host with two players, two joiners with one each and a spectator
+#          from the start; one joiner presses Escape half-way and leaves.
+#   2|3|4  that many machines, four players in all, and a spectator that comes
+#          half-way through; none leaves.
+#   signal a host without a window, waiting for a joiner and then playing,
+#          ends at SIGTERM through its own shutdown (exit code 143).
 set -euo pipefail
-escadrille=$1 relay=$2 data=$3 port=$4 frames=${5:-1500}
+escadrille=$1 relay=$2 data=$3 port=$4 scenario=$5 frames=${6:-1500}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -21,7 +29,7 @@ trap cleanup EXIT
 cd "$work"
 fail() {
   echo "FAIL: $*"
-  for f in *.txt *.err; do [[ -f $f ]] && { echo "--- $f"; cat "$f"; }; done
+  for f in *.txt *.err; do [[ -f $f ]] && { echo "--- $f"; tail -40 "$f"; }; done
   exit 1
 }
 
@@ -29,10 +37,6 @@ limit=$((frames * 45 / 1000 + 60))
 "$relay" --listen $((port + 1)) --to "$port" --delay 50 --jitter 20 --loss 0.05 --duplicate 0.01 \
   --seed 3 --seconds $((limit + 10)) >relay.txt &
 pids+=($!)
-python3 "$here/make_input_demo.py" 11 "$frames" 12 host-keys.demo
-# The joiners come in either order: each has keys for both of their players.
-python3 "$here/make_input_demo.py" 12 "$frames" 34 join1-keys.demo
-python3 "$here/make_input_demo.py" 13 "$frames" 34 join2-keys.demo $((frames / 2))
 
 machine() { # NAME ARGS...
   local name=$1
@@ -41,22 +45,74 @@ machine() { # NAME ARGS...
     --record "$name.demo" "$@" >"$name.txt" 2>"$name.err" &
   pids+=($!)
 }
-machine host --host "$port" --machines 3 --players 2 --input-from host-keys.demo --seed 1234
-machine join1 --join "127.0.0.1:$((port + 1))" --input-from join1-keys.demo
-machine join2 --join "127.0.0.1:$((port + 1))" --input-from join2-keys.demo
-machine watcher --watch "127.0.0.1:$((port + 1))"
+# A joiner with COUNT players; its keys are for any of PLAYERS, the slots it
+# may be given, for the joiners come in either order.
+joiner() { # NAME SEED PLAYERS COUNT [ESCAPE_FROM]
+  python3 "$here/make_input_demo.py" "$2" "$frames" "$3" "$1-keys.demo" ${5:+"$5"}
+  machine "$1" --join "127.0.0.1:$((port + 1))" --players "$4" --input-from "$1-keys.demo"
+}
+host() { # MACHINES PLAYERS
+  python3 "$here/make_input_demo.py" 11 "$frames" "$(seq -s '' 1 "$2")" host-keys.demo
+  machine host --host "$port" --machines "$1" --players "$2" --input-from host-keys.demo --seed 1234
+}
+
+case $scenario in
+  signal)
+    # stops NAME PID: SIGTERM ends the machine within seconds, with 143.
+    stops() {
+      local code=0
+      kill -TERM "$2"
+      timeout 10 tail --pid="$2" -f /dev/null || fail "$1 did not hear SIGTERM"
+      wait "$2" || code=$?
+      [[ $code == 143 ]] || fail "$1 ended with exit code $code, not 143"
+    }
+    host 2 1
+    sleep 2 # listening, waiting for a joiner that does not come
+    stops "the waiting host" "${pids[1]}"
+    host 2 1
+    joiner join1 12 2 1
+    sleep 4 # playing
+    stops "a playing joiner" "${pids[3]}"
+    stops "a playing host" "${pids[2]}"
+    echo "PASS: SIGTERM ends a machine without a window, waiting or playing"
+    exit 0
+    ;;
+  leave)
+    host 3 2
+    joiner join1 12 34 1
+    joiner join2 13 34 1 $((frames / 2))
+    machine watcher --watch "127.0.0.1:$((port + 1))"
+    playing=(host join1) watching=(watcher)
+    ;;
+  2 | 3 | 4)
+    machines=$scenario
+    case $machines in
+      2) host 2 2 && joiner join1 12 34 2 && playing=(host join1) ;;
+      3) host 3 2 && joiner join1 12 34 1 && joiner join2 13 34 1 && playing=(host join1 join2) ;;
+      4) host 4 1 && joiner join1 12 234 1 && joiner join2 13 234 1 && joiner join3 14 234 1 &&
+        playing=(host join1 join2 join3) ;;
+    esac
+    # Half-way through, a spectator comes; it plays the game so far quietly.
+    sleep $((frames * 30 / 2000))
+    machine watcher --watch "127.0.0.1:$((port + 1))"
+    watching=(watcher)
+    ;;
+  *) fail "no scenario '$scenario'" ;;
+esac
 for pid in "${pids[@]:1}"; do wait "$pid" || fail "a machine failed (exit $?)"; done
 
 hash=$(sed -n 's/.* hash \([^ ]*\) .*/\1/p' host.txt)
 [[ -n $hash ]] || fail "the host reported nothing"
-grep -q "left the game" join2.txt || fail "the joiner that pressed Escape did not leave"
-for name in host join1; do
-  grep -q "P[34] left the game" "$name.err" || fail "$name was not told who left"
-done
-for name in host join1 watcher; do
+if [[ $scenario == leave ]]; then
+  grep -q "left the game" join2.txt || fail "the joiner that pressed Escape did not leave"
+  for name in host join1; do
+    grep -q "P[34] left the game" "$name.err" || fail "$name was not told who left"
+  done
+fi
+for name in "${playing[@]}" "${watching[@]}"; do
   [[ $(sed -n 's/.* hash \([^ ]*\) .*/\1/p' "$name.txt") == "$hash" ]] || fail "$name ends in another world"
   cmp -s host.demo "$name.demo" || fail "$name recorded another game"
   sed -n 's/^online: \(.*\)/'"$name"': \1/p' "$name.txt"
 done
 "$escadrille" --verify host.demo --data-dir "$data" || fail "the recording does not verify offline"
-echo "PASS: four machines, one world $hash"
+echo "PASS: ${#playing[@]} machines and a spectator, one world $hash, equal to a playback of the merged keys"

@@ -280,6 +280,22 @@ void MarkColumn(int column, StretchSet& changed) {
   }
 }
 
+// One stretch into the window. The window's lines are not in this core's
+// cache (the display server read them last): a whole aligned line is
+// streamed past the cache, so the line is not first fetched to be overwritten.
+void WriteStretch(const std::uint32_t* pixels, std::uint32_t* out) {
+#if defined(__SSE2__)
+  if (reinterpret_cast<std::uintptr_t>(out) % 16 == 0) {
+    auto* lanes = reinterpret_cast<__m128i*>(out);
+    for (int i = 0; i < kStretch / 4; ++i) {
+      _mm_stream_si128(lanes + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels) + i));
+    }
+    return;
+  }
+#endif
+  std::memcpy(out, pixels, kStretch * sizeof(std::uint32_t));
+}
+
 void FindChangedStretches(const std::uint8_t* row, const std::uint8_t* previous,
                           StretchSet& changed) {
   changed = {};
@@ -321,9 +337,6 @@ Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* prev
   int left = stretches, right = 0, top = picture.height, bottom = 0;
   auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(picture.y) * pitch +
               static_cast<std::size_t>(picture.x) * sizeof(std::uint32_t);
-  // The window's lines are far away (the display server read them last);
-  // those of a row a few rows ahead are fetched while this one is written.
-  constexpr int kRowsAhead = 2;
   const auto changedIn = [&](int y) {
     const AxisSample sample = scratch.rows[y];
     StretchSet changed = changedStretches[sample.source];
@@ -337,16 +350,6 @@ Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* prev
   for (int y = 0; y < picture.height; ++y, row += pitch) {
     const AxisSample sample = scratch.rows[y];
     const StretchSet changed = changedIn(y);
-    if (y + kRowsAhead < picture.height) {
-      const StretchSet ahead = changedIn(y + kRowsAhead);
-      const std::uint8_t* aheadRow = row + kRowsAhead * pitch;
-      for (int word = 0; word < kStretchWords; ++word) {
-        for (std::uint64_t bits = ahead.words[word]; bits != 0; bits &= bits - 1) {
-          const int stretch = word * 64 + std::countr_zero(bits);
-          __builtin_prefetch(aheadRow + stretch * kStretch * 4, 1);
-        }
-      }
-    }
     const std::uint32_t* upper = nullptr;
     const std::uint32_t* lower = nullptr;
     auto* out = reinterpret_cast<std::uint32_t*>(row);
@@ -361,8 +364,14 @@ Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* prev
             lower = ScaledRow(screen, lookup, picture.width, sample.source + 1);
           }
         }
-        if (lower == nullptr && count == kStretch) {
-          std::memcpy(out + from, upper + from, kStretch * sizeof(std::uint32_t));
+        if (count == kStretch) {
+          std::uint32_t blended[kStretch];
+          const std::uint32_t* stretchPixels = upper + from;
+          if (lower != nullptr) {
+            BlendRows(upper + from, lower + from, sample.weight, blended, kStretch);
+            stretchPixels = blended;
+          }
+          WriteStretch(stretchPixels, out + from);
         } else if (lower == nullptr) {
           std::memcpy(out + from, upper + from, static_cast<std::size_t>(count) * 4);
         } else {
@@ -375,6 +384,9 @@ Viewport ScaleScreenChanges(const std::uint8_t* screen, const std::uint8_t* prev
       }
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the display server reads what the streaming stores wrote
+#endif
   if (right <= left) return {picture.x, picture.y, 0, 0};
   const int x = left * kStretch;
   return {picture.x + x, picture.y + top, std::min(right * kStretch, picture.width) - x,

@@ -75,6 +75,10 @@ struct Desktop {
   std::uint32_t lookupDacVersion;
   ColourLookup lookup;
   std::uint8_t shown[kScreenBytes];  // the Screen as last presented
+  // The game draws nothing while it waits in Delay: once the picture is
+  // shown there, the Screen needs no comparing again until the wait ends.
+  bool inDelay;
+  bool shownInDelay;
   // What the window's own pixels hold, so that the next present writes only
   // what changed: the Screen drawn there, with which colours, where, into
   // which pixels. Any change of those draws the whole picture again.
@@ -420,13 +424,15 @@ void ShowScreenInWindow() {
     desktop.lookupValid = true;
   }
   std::memcpy(desktop.shown, machineState.screen, kScreenBytes);
+  desktop.shownInDelay = desktop.inDelay;
   Redraw();
 }
 
 // Something on the Screen or in the colour table that the window does not show yet.
 bool NewPicture() {
-  return desktop.presentPending || !desktop.lookupValid ||
-         desktop.lookupDacVersion != machine::state.dacVersion ||
+  if (desktop.presentPending) return true;
+  if (desktop.shownInDelay) return false;
+  return !desktop.lookupValid || desktop.lookupDacVersion != machine::state.dacVersion ||
          std::memcmp(desktop.shown, machine::state.screen, kScreenBytes) != 0;
 }
 
@@ -708,7 +714,9 @@ bool PadsOpen() {
 // close button) the window can be gone before that send arrives. The X server
 // then reports a bad window, and Xlib's default handler ends the program with
 // exit code 1. Here the wait watches the X connection itself.
-void WaitForEvents(int milliseconds) {
+// Returns false when the wait watched everything that brings events and
+// ran out with none come: there is then nothing for SDL to fetch.
+bool WaitForEvents(int milliseconds) {
   const auto capped = [&milliseconds](Uint32 most) {
     if (milliseconds < 0 || milliseconds > static_cast<int>(most)) {
       milliseconds = static_cast<int>(most);
@@ -716,28 +724,31 @@ void WaitForEvents(int milliseconds) {
   };
   // Pads are read, not heard; a pad just plugged in may be announced late.
   const bool devicesSettling = SDL_GetTicks64() < wakeups.devicesSettleUntil;
-  if (wakeups.display == nullptr || wakeups.inputMethod || PadsOpen() || devicesSettling) {
-    capped(kLongestSleepMs);
-  }
+  const bool watchesAll =
+      wakeups.display != nullptr && !wakeups.inputMethod && !PadsOpen() && !devicesSettling;
+  if (!watchesAll) capped(kLongestSleepMs);
   if (wakeups.display == nullptr) {
     SDL_Delay(static_cast<Uint32>(milliseconds));
-    return;
+    return true;
   }
   // Events that Xlib has read already, or that wait in SDL's queue, do not
   // make the connection readable again.
-  if (XEventsQueued(wakeups.display, QueuedAlready) > 0) return;
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (XEventsQueued(wakeups.display, QueuedAlready) > 0) return true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   XFlush(wakeups.display);
   pollfd watched[3] = {{ConnectionNumber(wakeups.display), POLLIN, 0},
                        {wakeups.signalPipe[0], POLLIN, 0},
                        {wakeups.deviceWatch, POLLIN, 0}};
   const nfds_t count = wakeups.deviceWatch >= 0 ? 3 : 2;
-  if (::poll(watched, count, milliseconds) <= 0) return;
+  const int ready = ::poll(watched, count, milliseconds);
+  if (ready == 0) return !watchesAll;
+  if (ready < 0) return true;
   if ((watched[1].revents & POLLIN) != 0) Drain(wakeups.signalPipe[0]);
   if ((watched[2].revents & POLLIN) != 0) {
     Drain(wakeups.deviceWatch);
     wakeups.devicesSettleUntil = SDL_GetTicks64() + kDeviceSettleMs;
   }
+  return true;
 }
 
 // Milliseconds until a present held back only by the refresh rate is due;
@@ -751,12 +762,12 @@ int UntilPresentDue() {
 }
 
 // Sleeps at most `milliseconds`, woken early by an event or by a present
-// falling due.
-void Sleep(Uint32 milliseconds) {
+// falling due. False when no event can have come meanwhile.
+bool Sleep(Uint32 milliseconds) {
   const int due = UntilPresentDue();
   int limit = static_cast<int>(std::min<Uint32>(milliseconds, 60'000));
   if (due >= 0) limit = std::min(limit, due);
-  WaitForEvents(limit);
+  return WaitForEvents(limit);
 }
 
 // Sleeps until an event comes, or until a picture waiting for the refresh
@@ -816,6 +827,21 @@ void machine::Pump() {
   sdl::PresentIfDue();
 }
 
+namespace sdl {
+namespace {
+
+// Pump after a sleep that no event woke: asking SDL for events would only
+// cost a dozen system calls a frame to learn that none came.
+void PumpAfterSleep(bool eventsMayHaveCome) {
+  if (eventsMayHaveCome) return machine::Pump();
+  CheckSignal();
+  StandStill();
+  PresentIfDue();
+}
+
+}  // namespace
+}  // namespace sdl
+
 void StartPlatform() {
   SDL_SetMainReady();
   // SIGINT and SIGTERM end the program through its normal shutdown, not
@@ -854,11 +880,15 @@ void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
 void Delay(std::uint16_t milliseconds) {
   if (machine::state.desktop.windowless) return sdl::CheckSignal();
   const Uint64 deadline = sdl::GameTicks() + milliseconds;
-  for (;;) {
-    machine::Pump();
+  struct InDelay {
+    InDelay() { desktop.inDelay = true; }
+    ~InDelay() { desktop.inDelay = desktop.shownInDelay = false; }
+  } inDelay;
+  for (bool eventsMayHaveCome = true;;) {
+    sdl::PumpAfterSleep(eventsMayHaveCome);
     const Uint64 now = sdl::GameTicks();
     if (now >= deadline) return;
-    sdl::Sleep(static_cast<Uint32>(deadline - now));
+    eventsMayHaveCome = sdl::Sleep(static_cast<Uint32>(deadline - now));
   }
 }
 
