@@ -61,6 +61,19 @@ if(ESCADRILLE_TESTS)
   set_tests_properties(net_game_leave PROPERTIES LABELS net TIMEOUT 300 PROCESSORS 2)
   add_test(NAME net_game_signal COMMAND ${net_game} 28404 signal 1500)
   set_tests_properties(net_game_signal PROPERTIES LABELS net TIMEOUT 120)
+
+  # The game whose world goes astray on one machine (tests/net/astray_step.cpp,
+  # wrapped around the step at link time): the machines must stop, name the
+  # frame, and each write its demo of the game so far.
+  add_executable(escadrille_astray ${PROJECT_SOURCE_DIR}/src/shell/main.cpp net/astray_step.cpp)
+  target_link_libraries(escadrille_astray PRIVATE escadrille_online)
+  target_compile_definitions(escadrille_astray PRIVATE ESCADRILLE_VERSION="${PROJECT_VERSION}")
+  escadrille_use_backend(escadrille_astray sdl)
+  target_link_options(escadrille_astray PRIVATE
+                      -Wl,--wrap=_ZN10escadrille9StepWorldEjNS_8StepModeE)
+  add_test(NAME net_game_desync
+           COMMAND ${net_game} 28408 desync 1500 $<TARGET_FILE:escadrille_astray>)
+  set_tests_properties(net_game_desync PROPERTIES LABELS net TIMEOUT 300)
   set(net_port 28410)
   foreach(machines 2 3 4)
     add_test(NAME net_game_${machines}_machines COMMAND ${net_game} ${net_port} ${machines} 10000)

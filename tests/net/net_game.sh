@@ -7,17 +7,21 @@
 # verify offline: every frame's world equal to that of a local playback of
 # the merged keys. Loopback only, every process bounded in time.
 #
-#   net_game.sh ESCADRILLE RELAY DATA_DIR PORT SCENARIO FRAMES
+#   net_game.sh ESCADRILLE RELAY DATA_DIR PORT SCENARIO FRAMES [ASTRAY]
 #
 # Scenarios:
 #   leave  a host with two players, two joiners with one each and a spectator
 #          from the start; one joiner presses Escape half-way and leaves.
 #   2|3|4  that many machines, four players in all, and a spectator that comes
 #          half-way through; none leaves.
+#   desync a host, and a joiner whose world goes astray (ASTRAY, the game
+#          built with a step that adds a point now and then): both stop, name
+#          the frame, and write their demos of the game so far, the host's
+#          verifying offline and the joiner's not, from the frame it went astray.
 #   signal a host without a window, waiting for a joiner and then playing,
 #          ends at SIGTERM through its own shutdown (exit code 143).
 set -euo pipefail
-escadrille=$1 relay=$2 data=$3 port=$4 scenario=$5 frames=${6:-1500}
+escadrille=$1 relay=$2 data=$3 port=$4 scenario=$5 frames=${6:-1500} astray=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -39,9 +43,10 @@ limit=$((frames * 45 / 1000 + 60))
 pids+=($!)
 
 machine() { # NAME ARGS...
-  local name=$1
+  local name=$1 game=$escadrille
   shift
-  timeout "$limit" "$escadrille" --windowless --data-dir "$data" --save-dir . \
+  [[ $name == join1 && -n $astray ]] && game=$astray
+  timeout "$limit" "$game" --windowless --data-dir "$data" --save-dir . \
     --record "$name.demo" "$@" >"$name.txt" 2>"$name.err" &
   pids+=($!)
 }
@@ -75,6 +80,45 @@ case $scenario in
     stops "a playing joiner" "${pids[3]}"
     stops "a playing host" "${pids[2]}"
     echo "PASS: SIGTERM ends a machine without a window, waiting or playing"
+    exit 0
+    ;;
+  desync)
+    host 2 2
+    joiner join1 12 34 2
+    codes=()
+    for pid in "${pids[@]:1}"; do
+      code=0
+      wait "$pid" || code=$?
+      codes+=("$code")
+    done
+    [[ ${codes[*]} == "1 1" ]] || fail "the machines ended with exit codes ${codes[*]}, not 1 and 1"
+    frame=$(sed -n 's/.*disagree from frame \([0-9]*\) on.*/\1/p' host.err | head -1)
+    [[ -n $frame ]] || fail "the host named no frame"
+    grep -q "disagree from frame $frame on" join1.err || fail "the joiner named another frame"
+    [[ -f desync-$frame-machine-0.demo && -f desync-$frame-machine-1.demo ]] ||
+      fail "no demo of each machine beside its score file: $(ls)"
+    "$escadrille" --verify "desync-$frame-machine-0.demo" --data-dir "$data" >verify-host.txt ||
+      fail "the host's demo does not verify: $(cat verify-host.txt)"
+    if "$escadrille" --verify "desync-$frame-machine-1.demo" --data-dir "$data" >verify-join.txt 2>&1; then
+      fail "the joiner's demo verifies"
+    fi
+    astray_at=$(grep -o "frame [0-9]*" verify-join.txt | head -1 | cut -d' ' -f2)
+    [[ -n $astray_at ]] && ((astray_at <= frame)) ||
+      fail "the joiner's demo names no frame before $frame: $(cat verify-join.txt)"
+    # The same keys: each machine's build plays its demo to that frame, and
+    # the two worlds show where they part, in player 1's score.
+    "$escadrille" --dump-world "$astray_at" "desync-$frame-machine-0.demo" --data-dir "$data" \
+      >world-0.json || fail "no world of the host after frame $astray_at"
+    "$astray" --dump-world "$astray_at" "desync-$frame-machine-1.demo" --data-dir "$data" \
+      >world-1.json || fail "no world of the joiner after frame $astray_at"
+    python3 - world-0.json world-1.json <<'PY' || fail "the two worlds do not part in player 1's score"
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:3])
+assert a["players"][0]["score"] + 1 == b["players"][0]["score"], (a["players"][0], b["players"][0])
+a["players"][0]["score"] = b["players"][0]["score"]
+assert a == b
+PY
+    echo "PASS: the machines disagree from frame $frame on; the joiner went astray at frame $astray_at"
     exit 0
     ;;
   leave)
