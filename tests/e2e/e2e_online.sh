@@ -3,7 +3,8 @@
 # two players on two machines live it: each types its own player's name on
 # the shared setup screen and sees the other's appear; the host's Escape
 # starts the game on both; F2 on the joiner pauses both at the same frame,
-# whose screenshots are the same picture; F2 again ends the pause on both;
+# whose screenshots are the same picture; the host's F2 does not end the
+# joiner's pause; the joiner's F2 again ends it on both;
 # the host's Escape ends the game for both, each with its closing picture.
 # Real key events through XTEST to the focused window; every wait bounded.
 #
@@ -97,7 +98,22 @@ a, b = (Image.open(p) for p in sys.argv[1:3])
 sys.exit(0 if a.tobytes() == b.tobytes() and a.getpalette() == b.getpalette() else 1)
 PY
 
-step "F2 again ends the pause on both"
+step "the host's F2 does not end the joiner's pause"
+use host
+hold 0.3 F2
+sleep 1
+for machine in host join; do
+  use "$machine"
+  still=$(screenshot)
+  "$python" - "$host_paused" "$still" <<'PY' || fail "the host's F2 ended the joiner's pause on the $machine"
+import sys
+from PIL import Image
+a, b = (Image.open(p) for p in sys.argv[1:3])
+sys.exit(0 if a.tobytes() == b.tobytes() else 1)
+PY
+done
+
+step "the joiner's F2 again ends the pause on both"
 use join
 hold 0.3 F2
 sleep 1
