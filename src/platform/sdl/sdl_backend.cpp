@@ -115,9 +115,10 @@ struct Wakeups {
   int deviceWatch;  // -1: none
   Uint64 devicesSettleUntil;
   bool inputMethod;  // typed text may come over D-Bus, unseen by the wait
+  Uint64 lastFetch;  // when SDL last fetched events
 };
 
-Wakeups wakeups{nullptr, {-1, -1}, -1, 0, false};
+Wakeups wakeups{nullptr, {-1, -1}, -1, 0, false, 0};
 
 // Signal handlers may only set this and write to the pipe; the next pump ends
 // the program.
@@ -707,6 +708,13 @@ bool PadsOpen() {
   return false;
 }
 
+// True when every event comes over the X connection: no pad to read, none
+// just plugged in, no input method that talks over D-Bus.
+bool EventsComeOnlyFromX() {
+  return wakeups.display != nullptr && !wakeups.inputMethod && !PadsOpen() &&
+         SDL_GetTicks64() >= wakeups.devicesSettleUntil;
+}
+
 // Sleeps until an event may have come or `milliseconds` have passed (-1: no
 // limit); the caller pumps what came. Not SDL_WaitEventTimeout: SDL 2.26
 // wakes that wait by sending an X event to the window over a second
@@ -714,41 +722,33 @@ bool PadsOpen() {
 // close button) the window can be gone before that send arrives. The X server
 // then reports a bad window, and Xlib's default handler ends the program with
 // exit code 1. Here the wait watches the X connection itself.
-// Returns false when the wait watched everything that brings events and
-// ran out with none come: there is then nothing for SDL to fetch.
-bool WaitForEvents(int milliseconds) {
+void WaitForEvents(int milliseconds) {
   const auto capped = [&milliseconds](Uint32 most) {
     if (milliseconds < 0 || milliseconds > static_cast<int>(most)) {
       milliseconds = static_cast<int>(most);
     }
   };
   // Pads are read, not heard; a pad just plugged in may be announced late.
-  const bool devicesSettling = SDL_GetTicks64() < wakeups.devicesSettleUntil;
-  const bool watchesAll =
-      wakeups.display != nullptr && !wakeups.inputMethod && !PadsOpen() && !devicesSettling;
-  if (!watchesAll) capped(kLongestSleepMs);
+  if (!EventsComeOnlyFromX()) capped(kLongestSleepMs);
   if (wakeups.display == nullptr) {
     SDL_Delay(static_cast<Uint32>(milliseconds));
-    return true;
+    return;
   }
   // Events that Xlib has read already, or that wait in SDL's queue, do not
   // make the connection readable again.
-  if (XEventsQueued(wakeups.display, QueuedAlready) > 0) return true;
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (XEventsQueued(wakeups.display, QueuedAlready) > 0) return;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   XFlush(wakeups.display);
   pollfd watched[3] = {{ConnectionNumber(wakeups.display), POLLIN, 0},
                        {wakeups.signalPipe[0], POLLIN, 0},
                        {wakeups.deviceWatch, POLLIN, 0}};
   const nfds_t count = wakeups.deviceWatch >= 0 ? 3 : 2;
-  const int ready = ::poll(watched, count, milliseconds);
-  if (ready == 0) return !watchesAll;
-  if (ready < 0) return true;
+  if (::poll(watched, count, milliseconds) <= 0) return;
   if ((watched[1].revents & POLLIN) != 0) Drain(wakeups.signalPipe[0]);
   if ((watched[2].revents & POLLIN) != 0) {
     Drain(wakeups.deviceWatch);
     wakeups.devicesSettleUntil = SDL_GetTicks64() + kDeviceSettleMs;
   }
-  return true;
 }
 
 // Milliseconds until a present held back only by the refresh rate is due;
@@ -762,21 +762,33 @@ int UntilPresentDue() {
 }
 
 // Sleeps at most `milliseconds`, woken early by an event or by a present
-// falling due. False when no event can have come meanwhile.
-bool Sleep(Uint32 milliseconds) {
+// falling due.
+void Sleep(Uint32 milliseconds) {
   const int due = UntilPresentDue();
   int limit = static_cast<int>(std::min<Uint32>(milliseconds, 60'000));
   if (due >= 0) limit = std::min(limit, due);
-  return WaitForEvents(limit);
+  WaitForEvents(limit);
 }
 
 // Sleeps until an event comes, or until a picture waiting for the refresh
 // is due.
 void SleepUntilEvent() { WaitForEvents(UntilPresentDue()); }
 
-// Fetches what the window system has for us into SDL's queue.
+// Fetches what the window system has for us into SDL's queue. When every
+// event comes over the X connection and it has none, SDL is not asked: that
+// costs a dozen system calls a frame. It is asked once a second all the
+// same, for it keeps the screen saver away meanwhile.
 void FetchEvents() {
-  if (desktop.window != nullptr) SDL_PumpEvents();
+  if (desktop.window == nullptr) return;
+  constexpr Uint64 kFetchAtLeastEveryMs = 1000;
+  const Uint64 now = SDL_GetTicks64();
+  if (now - wakeups.lastFetch < kFetchAtLeastEveryMs && EventsComeOnlyFromX() &&
+      XEventsQueued(wakeups.display, QueuedAlready) == 0) {
+    pollfd connection{ConnectionNumber(wakeups.display), POLLIN, 0};
+    if (::poll(&connection, 1, 0) == 0) return;
+  }
+  wakeups.lastFetch = now;
+  SDL_PumpEvents();
 }
 
 // Handles the events in SDL's queue. With `oneKey` it stops after the first
@@ -827,21 +839,6 @@ void machine::Pump() {
   sdl::PresentIfDue();
 }
 
-namespace sdl {
-namespace {
-
-// Pump after a sleep that no event woke: asking SDL for events would only
-// cost a dozen system calls a frame to learn that none came.
-void PumpAfterSleep(bool eventsMayHaveCome) {
-  if (eventsMayHaveCome) return machine::Pump();
-  CheckSignal();
-  StandStill();
-  PresentIfDue();
-}
-
-}  // namespace
-}  // namespace sdl
-
 void StartPlatform() {
   SDL_SetMainReady();
   // SIGINT and SIGTERM end the program through its normal shutdown, not
@@ -884,11 +881,11 @@ void Delay(std::uint16_t milliseconds) {
     InDelay() { desktop.inDelay = true; }
     ~InDelay() { desktop.inDelay = desktop.shownInDelay = false; }
   } inDelay;
-  for (bool eventsMayHaveCome = true;;) {
-    sdl::PumpAfterSleep(eventsMayHaveCome);
+  for (;;) {
+    machine::Pump();
     const Uint64 now = sdl::GameTicks();
     if (now >= deadline) return;
-    eventsMayHaveCome = sdl::Sleep(static_cast<Uint32>(deadline - now));
+    sdl::Sleep(static_cast<Uint32>(deadline - now));
   }
 }
 
