@@ -38,8 +38,9 @@ void BM_TimeDemo(benchmark::State& state) {
     benchmark::DoNotOptimize(frames);
   }
   state.counters["frames"] = frames;
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TimeDemo)->Name("Timedemo/ours")->Unit(benchmark::kMillisecond);
 
