@@ -104,13 +104,7 @@ hold 0.3 F2
 sleep 1
 for machine in host join; do
   use "$machine"
-  still=$(screenshot)
-  "$python" - "$host_paused" "$still" <<'PY' || fail "the host's F2 ended the joiner's pause on the $machine"
-import sys
-from PIL import Image
-a, b = (Image.open(p) for p in sys.argv[1:3])
-sys.exit(0 if a.tobytes() == b.tobytes() else 1)
-PY
+  check same "$host_paused" "$(screenshot)"
 done
 
 step "the joiner's F2 again ends the pause on both"
