@@ -120,9 +120,13 @@ void WriteKeys(const std::string& path, const std::vector<net::Keys>& history,
   }
 }
 
+// Done once every frame is confirmed here and, for a player, its own keys of
+// every frame are at the host: hanging up sooner would leave the host to
+// play the missing frames without them, as if the machine had gone silent.
 bool Done(const net::Node& node, std::uint32_t frames) {
   return node.phase == net::NodePhase::playing && node.session.frame >= frames &&
-         node.session.confirmed >= frames && node.session.recheckFrom == net::kNever;
+         node.session.confirmed >= frames && node.session.recheckFrom == net::kNever &&
+         (node.options.role != net::NodeRole::player || node.hostHas >= frames);
 }
 
 bool AllJoinersGone(const net::Node& node) {

@@ -48,3 +48,5 @@ foreach(scenario splash play demo scores)
   set_tests_properties(web_page_${scenario} PROPERTIES LABELS web TIMEOUT 400)
 endforeach()
 set_tests_properties(web_page_demo PROPERTIES FIXTURES_REQUIRED native_picture)
+# Three games played to their end in real time: 2.5 to 4.5 minutes on a busy machine.
+set_tests_properties(web_page_scores PROPERTIES TIMEOUT 900)
