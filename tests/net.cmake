@@ -34,7 +34,7 @@ if(ESCADRILLE_TESTS)
   # Each scenario on ports of its own, so that they may run side by side.
   set(net_machines ${CMAKE_CURRENT_SOURCE_DIR}/net/net_machines.sh $<TARGET_FILE_DIR:net_peer>)
   set(net_port 28300)
-  foreach(scenario leave spectator version desync garbage)
+  foreach(scenario leave spectator version desync garbage gone-at-start)
     add_test(NAME net_${scenario} COMMAND ${net_machines} ${net_port} ${scenario})
     set_tests_properties(net_${scenario} PROPERTIES LABELS net TIMEOUT 300)
     math(EXPR net_port "${net_port} + 10")

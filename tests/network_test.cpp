@@ -119,6 +119,19 @@ TEST(Network, ADisconnectReachesTheOtherSide) {
   EXPECT_EQ(event.peer, clientAtHost);
 }
 
+// Just connected, neither side has had an acknowledgement of a packet of its
+// own yet; each has heard from the other all the same.
+TEST(Network, AFreshConnectionIsNotSilent) {
+  Pair pair;
+  Event event;
+  ASSERT_TRUE(pair.Await(true, EventKind::connected, event));
+  const PeerId clientAtHost = event.peer;
+  ASSERT_TRUE(pair.Await(false, EventKind::connected, event));
+  EXPECT_LT(SilentMs(pair.client, pair.hostAtClient), 1000u);
+  EXPECT_LT(SilentMs(pair.host, clientAtHost), 1000u);
+  EXPECT_EQ(SilentMs(pair.client, kNoPeer), 0u);
+}
+
 TEST(Network, ANameThatIsNoAddressIsRefused) {
   std::string error;
   EXPECT_EQ(OpenHost("not an address", 28100, error), nullptr);

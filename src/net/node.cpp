@@ -253,7 +253,12 @@ void HostPeerGone(Node& node, network::PeerId from) {
     if (!was.leaving) MachineGone(node, was.machine, LeaveReason::silent);
     return;
   }
-  if (node.start.kind == MessageKind::start) return;
+  if (node.start.kind == MessageKind::start) {
+    // Its players are in the world of frame 0, and the others wait for
+    // their keys: it leaves at frame 0, once the host plays.
+    node.machinesGoneBeforePlay |= static_cast<std::uint8_t>(1u << was.machine);
+    return;
+  }
   // In the setup, its players' slots become free again.
   for (int player = 1; player <= kMostPlayers; ++player) {
     if ((was.playerMask >> (player - 1) & 1) == 0) continue;
@@ -655,6 +660,10 @@ void BeginPlay(Node& node, const GameSeam& game, std::uint32_t frameMs) {
   node.frameMs = std::max<std::uint32_t>(frameMs, 1);
   StartSession(node.session, game, node.machine, node.start.machineKeys, node.options.inputDelay);
   node.phase = NodePhase::playing;
+  for (int machine = 1; machine < kMostMachines; ++machine) {
+    if ((node.machinesGoneBeforePlay >> machine & 1) != 0)
+      MachineGone(node, machine, LeaveReason::silent);
+  }
 }
 
 Advance PlayFrame(Node& node, Keys localKeys) {

@@ -80,9 +80,11 @@ struct Node {
   RollbackSession session;
   std::uint32_t leaveFrame;  // a joiner's Escape: from this frame its keys are 0; kNever
   std::uint32_t hostHas;     // a joiner: frames of its keys the host holds
-  bool goodbyeSent;
-  std::uint32_t endFrame;  // the host's end: the frames it played          // a joiner that left:
-                           // its leave is on the way
+  bool goodbyeSent;          // a joiner that left: its leave is on the way
+  std::uint32_t endFrame;    // the host's end: the frames it played
+  // The host: machines of the start that went before the host played frame 0,
+  // bit m for machine m. They leave at frame 0 once it plays.
+  std::uint8_t machinesGoneBeforePlay;
   std::uint64_t lastSendMs;
   DropCounters drops;
   std::uint64_t packetsFromNobody;  // from a peer that is not a player or spectator here

@@ -242,7 +242,12 @@ bool SetUpWithoutWindow() {
           named = false;
         }
       }
-      if (machines >= online.options->machines && allInSince == 0) allInSince = network::NowMs();
+      // One that goes again before the start is awaited anew.
+      if (machines < online.options->machines) {
+        allInSince = 0;
+      } else if (allInSince == 0) {
+        allInSince = network::NowMs();
+      }
       if (allInSince != 0 && (named || network::NowMs() - allInSince > 3000)) {
         for (std::uint8_t player = 1; player <= 4; ++player) {
           if ((node.playerMask >> (player - 1) & 1) == 0) PutLine(player, node.lines[player - 1u]);

@@ -7,7 +7,7 @@
 #   net_machines.sh BIN_DIR PORT SCENARIO [MACHINES FRAMES]
 #
 # Scenarios: play (MACHINES machines, FRAMES frames each), leave, spectator,
-# version, desync, garbage.
+# version, desync, garbage, gone-at-start.
 set -euo pipefail
 bin=$1 port=$2 scenario=$3 machines=${4:-2} frames=${5:-1000}
 relay_port=$((port + 1))
@@ -109,6 +109,19 @@ after = sum(1 for k in keys[leave:] if k & mask)
 print("player %d: %d frames with keys before frame %d, %d after" % (player, before, leave, after))
 sys.exit(0 if before > 0 and after == 0 else 1)
 PY
+    ;;
+  gone-at-start)
+    # One of three machines hangs up once it has the start, before the host
+    # plays frame 0: it leaves at frame 0, and the others play on without it.
+    frames=300
+    peer host 60 --host "$port" --machines 3 --frames "$frames" --seed 1 --out host.keys
+    peer joinA 60 --join "127.0.0.1:$port" --frames "$frames" --seed 2 --out joinA.keys
+    peer gone 60 --join "127.0.0.1:$port" --frames "$frames" --seed 3 --hang-up-at-start
+    wait_all "${pids[@]}"
+    check_agreement host joinA
+    for name in host joinA; do
+      grep -q "stopped answering and left" "$name.err" || fail "$name was not told who went"
+    done
     ;;
   spectator)
     # Two spectators: one from the start, one that comes at frame 300 or so.

@@ -30,6 +30,7 @@ struct Options {
   std::string playback;
   std::uint32_t strayFrom = net::kNever;
   std::uint32_t limitSeconds = 900;
+  bool hangUpAtStart = false;  // a joiner that goes once it has the start, unready
 };
 
 bool SplitHostPort(const std::string& text, net::NodeOptions& node) {
@@ -51,6 +52,10 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       ++i;
       return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
     };
+    if (arg == "--hang-up-at-start") {
+      options.hangUpAtStart = true;
+      continue;
+    }
     if (value == nullptr) return false;
     if (arg == "--host") {
       options.node.role = net::NodeRole::host;
@@ -179,6 +184,10 @@ int Run(const Options& options) {
         if (machines >= options.expectMachines && node.start.kind != net::MessageKind::start) {
           net::StartGame(node, options.seed, 0, 0);
         }
+      }
+      if (net::ReadyToPlay(node) && options.hangUpAtStart) {
+        std::fprintf(stderr, "net_peer: hanging up with the start in hand\n");
+        break;
       }
       if (net::ReadyToPlay(node)) {
         net::BeginPlay(node, toy::Seam(game), options.frameMs);

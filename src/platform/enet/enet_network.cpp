@@ -1,7 +1,9 @@
 // The network on ENet: one ENetHost per endpoint, two channels (reliable
 // and unreliable), a peer's id its index in the host's peer table.
 #include <enet/enet.h>
+#include <enet/time.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -15,6 +17,10 @@ namespace escadrille::network {
 struct Endpoint {
   ENetHost* host;
   Counters counters;
+  // When each peer last connected or sent a packet, in ENet's clock: ENet
+  // itself notes only acknowledgements, and a joiner has none of those
+  // until the host answers a packet of its own.
+  std::array<enet_uint32, kMostPeers> heardAt;
 };
 
 namespace {
@@ -78,14 +84,14 @@ Endpoint* OpenHost(const char* bindHost, std::uint16_t port, std::string& error)
   }
   ENetHost* host = CreateHost(&address, error);
   if (host == nullptr) return nullptr;
-  return new Endpoint{host, {}};
+  return new Endpoint{host, {}, {}};
 }
 
 Endpoint* OpenClient(std::string& error) {
   if (!StartEnet(error)) return nullptr;
   ENetHost* host = CreateHost(nullptr, error);
   if (host == nullptr) return nullptr;
-  return new Endpoint{host, {}};
+  return new Endpoint{host, {}, {}};
 }
 
 PeerId Connect(Endpoint* endpoint, const char* host, std::uint16_t port, std::string& error) {
@@ -101,7 +107,9 @@ PeerId Connect(Endpoint* endpoint, const char* host, std::uint16_t port, std::st
     return kNoPeer;
   }
   enet_peer_timeout(peer, 0, kPeerTimeoutMs / 3, kPeerTimeoutMs);
-  return static_cast<PeerId>(peer - endpoint->host->peers);
+  const auto id = static_cast<PeerId>(peer - endpoint->host->peers);
+  endpoint->heardAt[static_cast<std::size_t>(id)] = enet_time_get();
+  return id;
 }
 
 bool Send(Endpoint* endpoint, PeerId peer, Delivery delivery, std::span<const std::uint8_t> bytes) {
@@ -132,6 +140,8 @@ bool Poll(Endpoint* endpoint, Event& event, std::uint32_t waitMs) {
     if (got <= 0) return false;
     event.peer = static_cast<PeerId>(enetEvent.peer - endpoint->host->peers);
     event.size = 0;
+    if (enetEvent.type != ENET_EVENT_TYPE_NONE && static_cast<std::size_t>(event.peer) < kMostPeers)
+      endpoint->heardAt[static_cast<std::size_t>(event.peer)] = enet_time_get();
     switch (enetEvent.type) {
       case ENET_EVENT_TYPE_CONNECT:
         ConfigurePeer(enetEvent.peer);
@@ -179,7 +189,13 @@ bool Delivered(Endpoint* endpoint, PeerId peer) {
 
 std::uint32_t SilentMs(Endpoint* endpoint, PeerId peer) {
   const ENetPeer* enetPeer = PeerOf(endpoint, peer);
-  return enetPeer != nullptr ? enet_time_get() - enetPeer->lastReceiveTime : 0;
+  if (enetPeer == nullptr) return 0;
+  // The later of the two; ENet's 0 means no acknowledgement yet.
+  const enet_uint32 heard = endpoint->heardAt[static_cast<std::size_t>(peer)];
+  const enet_uint32 acknowledged = enetPeer->lastReceiveTime;
+  const enet_uint32 latest =
+      acknowledged != 0 && ENET_TIME_LESS(heard, acknowledged) ? acknowledged : heard;
+  return ENET_TIME_DIFFERENCE(enet_time_get(), latest);
 }
 
 std::uint32_t RoundTripMs(Endpoint* endpoint, PeerId peer) {
