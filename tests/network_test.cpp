@@ -50,6 +50,14 @@ struct Pair {
     }
     return false;
   }
+
+  // Both sides told of the connection; the host's id of the client.
+  bool Connected(PeerId& clientAtHost) {
+    Event event;
+    if (!Await(true, EventKind::connected, event)) return false;
+    clientAtHost = event.peer;
+    return Await(false, EventKind::connected, event) && event.peer == hostAtClient;
+  }
 };
 
 TEST(Network, AClientConnectsAndPacketsGoBothWaysWhole) {
@@ -57,11 +65,9 @@ TEST(Network, AClientConnectsAndPacketsGoBothWaysWhole) {
   ASSERT_NE(pair.host, nullptr);
   ASSERT_NE(pair.client, nullptr);
   ASSERT_NE(pair.hostAtClient, kNoPeer);
+  PeerId clientAtHost;
+  ASSERT_TRUE(pair.Connected(clientAtHost));
   Event event;
-  ASSERT_TRUE(pair.Await(true, EventKind::connected, event));
-  const PeerId clientAtHost = event.peer;
-  ASSERT_TRUE(pair.Await(false, EventKind::connected, event));
-  EXPECT_EQ(event.peer, pair.hostAtClient);
 
   const struct {
     Delivery delivery;
@@ -89,9 +95,8 @@ TEST(Network, AClientConnectsAndPacketsGoBothWaysWhole) {
 
 TEST(Network, WhatCannotBeSentIsRefusedAndCounted) {
   Pair pair;
-  Event event;
-  ASSERT_TRUE(pair.Await(true, EventKind::connected, event));
-  ASSERT_TRUE(pair.Await(false, EventKind::connected, event));
+  PeerId clientAtHost;
+  ASSERT_TRUE(pair.Connected(clientAtHost));
   std::vector<std::uint8_t> tooLarge(kLargestPacket + 1, 1);
   const std::uint8_t one[1] = {1};
   EXPECT_FALSE(Send(pair.client, pair.hostAtClient, Delivery::reliable, tooLarge));
@@ -110,11 +115,10 @@ TEST(Network, WhatCannotBeSentIsRefusedAndCounted) {
 
 TEST(Network, ADisconnectReachesTheOtherSide) {
   Pair pair;
-  Event event;
-  ASSERT_TRUE(pair.Await(true, EventKind::connected, event));
-  const PeerId clientAtHost = event.peer;
-  ASSERT_TRUE(pair.Await(false, EventKind::connected, event));
+  PeerId clientAtHost;
+  ASSERT_TRUE(pair.Connected(clientAtHost));
   Disconnect(pair.client, pair.hostAtClient);
+  Event event;
   ASSERT_TRUE(pair.Await(true, EventKind::disconnected, event));
   EXPECT_EQ(event.peer, clientAtHost);
 }
@@ -123,10 +127,8 @@ TEST(Network, ADisconnectReachesTheOtherSide) {
 // own yet; each has heard from the other all the same.
 TEST(Network, AFreshConnectionIsNotSilent) {
   Pair pair;
-  Event event;
-  ASSERT_TRUE(pair.Await(true, EventKind::connected, event));
-  const PeerId clientAtHost = event.peer;
-  ASSERT_TRUE(pair.Await(false, EventKind::connected, event));
+  PeerId clientAtHost;
+  ASSERT_TRUE(pair.Connected(clientAtHost));
   EXPECT_LT(SilentMs(pair.client, pair.hostAtClient), 1000u);
   EXPECT_LT(SilentMs(pair.host, clientAtHost), 1000u);
   EXPECT_EQ(SilentMs(pair.client, kNoPeer), 0u);
