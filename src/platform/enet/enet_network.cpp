@@ -107,9 +107,7 @@ PeerId Connect(Endpoint* endpoint, const char* host, std::uint16_t port, std::st
     return kNoPeer;
   }
   enet_peer_timeout(peer, 0, kPeerTimeoutMs / 3, kPeerTimeoutMs);
-  const auto id = static_cast<PeerId>(peer - endpoint->host->peers);
-  endpoint->heardAt[static_cast<std::size_t>(id)] = enet_time_get();
-  return id;
+  return static_cast<PeerId>(peer - endpoint->host->peers);
 }
 
 bool Send(Endpoint* endpoint, PeerId peer, Delivery delivery, std::span<const std::uint8_t> bytes) {
@@ -140,8 +138,7 @@ bool Poll(Endpoint* endpoint, Event& event, std::uint32_t waitMs) {
     if (got <= 0) return false;
     event.peer = static_cast<PeerId>(enetEvent.peer - endpoint->host->peers);
     event.size = 0;
-    if (enetEvent.type != ENET_EVENT_TYPE_NONE && static_cast<std::size_t>(event.peer) < kMostPeers)
-      endpoint->heardAt[static_cast<std::size_t>(event.peer)] = enet_time_get();
+    endpoint->heardAt[static_cast<std::size_t>(event.peer)] = enet_time_get();
     switch (enetEvent.type) {
       case ENET_EVENT_TYPE_CONNECT:
         ConfigurePeer(enetEvent.peer);
