@@ -189,18 +189,58 @@ function toRgb(picture) {
 
 // ---- The page ----------------------------------------------------------------------------
 
-// The Screen as the page shows it: its own 320 x 200 canvas, as RGB.
+// The Screen as the page shows it: its own 320 x 200 canvas, as RGB. The
+// pixels cross as one base64 string: a quarter of what a list of numbers
+// costs, which counts when the machine is busy and the tests poll.
 async function screenRgb(page) {
-  const rgba = await page.evaluate(() => {
+  const encoded = await page.evaluate(() => {
     const canvas = window.escadrille.module && window.escadrille.module.screenCanvas;
     const screen = canvas || window.escadrille.lastScreenCanvas;
     // Nothing shown yet: a black Screen.
-    if (!screen) return Array(320 * 200 * 4).fill(0);
-    return Array.from(screen.getContext('2d').getImageData(0, 0, 320, 200).data);
+    if (!screen) return null;
+    const bytes = screen.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
   });
+  const rgba = encoded ? Buffer.from(encoded, 'base64') : Buffer.alloc(320 * 200 * 4);
   const rgb = new Uint8Array(320 * 200 * 3);
-  for (let i = 0; i < 320 * 200; ++i) rgb.set(rgba.slice(i * 4, i * 4 + 3), i * 3);
+  for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
   return rgb;
+}
+
+// Watches, inside the page, every picture the game shows from now on for one
+// that shares at least `share` of its pixels with `expected` (RGB); the
+// returned check says whether one was seen. A picture that stands for two
+// seconds can slip between two looks from outside on a busy machine.
+async function watchForPicture(page, expected, share) {
+  await page.evaluate(
+    ([expectedBase64, least]) => {
+      const text = atob(expectedBase64);
+      const rgb = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) rgb[i] = text.charCodeAt(i);
+      const watch = (window.escadrille.watch = { seen: false });
+      window.escadrille.onPicture = screen => {
+        if (watch.seen) return;
+        const rgba = screen.getContext('2d').getImageData(0, 0, 320, 200).data;
+        let same = 0;
+        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+          if (rgba[i] === rgb[j] && rgba[i + 1] === rgb[j + 1] && rgba[i + 2] === rgb[j + 2]) {
+            ++same;
+          }
+        }
+        watch.seen = same >= least * 320 * 200;
+      };
+    },
+    [Buffer.from(expected).toString('base64'), share]
+  );
+  return () => page.evaluate(() => window.escadrille.watch.seen);
 }
 
 // How many pixels two RGB pictures share.
@@ -243,6 +283,7 @@ module.exports = {
   toRgb,
   screenRgb,
   samePixels,
+  watchForPicture,
   screenshot,
   waitFor,
 };

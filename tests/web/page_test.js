@@ -63,8 +63,9 @@ const kSplashShare = 0.8;
 
 async function leaveSplashAndTitle(page) {
   await waitForPicture(page, 'the flame splash', 60, picture('tarvik.pcx'), kSplashShare);
+  const titleSeen = await driver.watchForPicture(page, titlePicture(), 0.99);
   await tap(page, 'Escape');
-  await waitForPicture(page, 'the title, slid in whole', 20, titlePicture(), 0.99);
+  await driver.waitFor('the title, slid in whole', 20, titleSeen);
   // The setup screen follows the title's hold by itself.
   await driver.waitFor('the setup screen', 20, async () =>
     fraction(await driver.screenRgb(page), titlePicture()) < 0.5

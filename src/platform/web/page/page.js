@@ -9,10 +9,13 @@ const status = document.getElementById('status');
 const soundBox = document.getElementById('sound');
 
 // What the tests and the curious can look at: the running module, the
-// pictures shown, the saves in flight.
+// pictures shown, the saves in flight. `onPicture`, when set, is called with
+// the 320 x 200 canvas after each picture shown: a picture that stands only
+// for a moment is seen there, where a look from outside could miss it.
 const page = (window.escadrille = {
   module: null,
   pictures: 0,
+  onPicture: null,
   saves: 0,
   beeps: 0,
   saved: Promise.resolve(),
@@ -147,7 +150,10 @@ async function run(args, demo) {
       },
     ],
     beep,
-    onPicture: () => ++page.pictures,
+    onPicture: () => {
+      ++page.pictures;
+      if (page.onPicture) page.onPicture(options.screenCanvas);
+    },
     persistDirectory: () => persistDirectory(options.module),
     onExit: code => {
       page.lastScreenCanvas = options.screenCanvas;
