@@ -189,14 +189,15 @@ function toRgb(picture) {
 
 // ---- The page ----------------------------------------------------------------------------
 
-// The Screen as the page shows it: its own 320 x 200 canvas, as RGB. The
-// pixels cross as one base64 string: a quarter of what a list of numbers
-// costs, which counts when the machine is busy and the tests poll.
+// The Screen as the page shows it: its own 320 x 200 canvas, as RGB; null
+// while the game has shown nothing. (Not black: the splash is mostly black,
+// and a page still loading, whose game hears no key yet, must not pass for
+// it.) The pixels cross as one base64 string: a quarter of what a list of
+// numbers costs, which counts when the machine is busy and the tests poll.
 async function screenRgb(page) {
   const encoded = await page.evaluate(() => {
     const canvas = window.escadrille.module && window.escadrille.module.screenCanvas;
     const screen = canvas || window.escadrille.lastScreenCanvas;
-    // Nothing shown yet: a black Screen.
     if (!screen) return null;
     const bytes = screen.getContext('2d').getImageData(0, 0, 320, 200).data;
     let text = '';
@@ -205,7 +206,8 @@ async function screenRgb(page) {
     }
     return btoa(text);
   });
-  const rgba = encoded ? Buffer.from(encoded, 'base64') : Buffer.alloc(320 * 200 * 4);
+  if (!encoded) return null;
+  const rgba = Buffer.from(encoded, 'base64');
   const rgb = new Uint8Array(320 * 200 * 3);
   for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
     rgb[j] = rgba[i];
@@ -243,8 +245,9 @@ async function watchForPicture(page, expected, share) {
   return () => page.evaluate(() => window.escadrille.watch.seen);
 }
 
-// How many pixels two RGB pictures share.
+// How many pixels two RGB pictures share; none where either is not shown yet.
 function samePixels(a, b) {
+  if (!a || !b) return 0;
   let same = 0;
   for (let i = 0; i < a.length; i += 3) {
     if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) ++same;
